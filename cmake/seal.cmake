@@ -54,3 +54,39 @@ function(seal_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
 endfunction()
+
+# seal_sources(out_sources out_tests DIRS dir ...): the production sources and the test
+# sources of folders. A file is test-only when its name ends in "_test.cpp" or when it
+# lies in a "testing/" subfolder (shared fixtures and fakes).
+function(seal_sources out_sources out_tests)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  set(sources)
+  set(tests)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    foreach(f IN LISTS found)
+      if(f MATCHES "_test\\.cpp$" OR f MATCHES "/testing/")
+        list(APPEND tests ${f})
+      elseif(NOT f MATCHES "/fuzz/")
+        list(APPEND sources ${f})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_sources} ${sources} PARENT_SCOPE)
+  set(${out_tests} ${tests} PARENT_SCOPE)
+endfunction()
+
+# seal_folder(name DEPS lib ... [TEST_DEPS lib ...]): the usual folder of the system's code:
+# a static library seal_<name> from the folder's sources and, when the folder has tests,
+# a test executable <name>_tests linking it.
+function(seal_folder name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  seal_sources(sources tests DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT sources)
+    return()
+  endif()
+  seal_library(seal_${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+  if(tests)
+    seal_tests(${name}_tests SOURCES ${tests} DEPS seal_${name} ${ARG_TEST_DEPS})
+  endif()
+endfunction()
