@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+struct evp_cipher_ctx_st;
 
 class AES {
  public:
@@ -24,6 +27,9 @@ class AES {
   uint8_t* decrypt(uint8_t* buffer, size_t length);
 
  private:
-  uint8_t key_[16];
-  void* context_;  // the cipher context, created once per key
+  struct ContextFree {
+    void operator()(evp_cipher_ctx_st* context) const;
+  };
+  // The cipher context, set up once with the key; owned by this object.
+  std::unique_ptr<evp_cipher_ctx_st, ContextFree> context_;
 };
