@@ -1,0 +1,153 @@
+#include "cloud/testing/fault_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace cloud::testing {
+namespace {
+
+// Waits until the socket is readable or the server stops; false when it stops.
+bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
+  while (!stopping.load()) {
+    pollfd p{fd, POLLIN, 0};
+    const int r = poll(&p, 1, 50);
+    if (r > 0) return true;
+    if (r < 0) return false;
+  }
+  return false;
+}
+
+// Reads one request: the head up to the blank line and as many body bytes as its
+// Content-Length says. Returns an empty text when the peer left first.
+std::string ReadRequest(int fd, const std::atomic<bool>& stopping) {
+  std::string data;
+  char chunk[4096];
+  size_t need = std::string::npos;
+  while (need == std::string::npos || data.size() < need) {
+    if (!WaitReadable(fd, stopping)) return data;
+    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return data;
+    data.append(chunk, static_cast<size_t>(n));
+    const size_t headEnd = data.find("\r\n\r\n");
+    if (need == std::string::npos && headEnd != std::string::npos) {
+      size_t bodyLength = 0;
+      std::string lower = data.substr(0, headEnd);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const size_t at = lower.find("content-length:");
+      if (at != std::string::npos) bodyLength = std::strtoul(lower.c_str() + at + 15, nullptr, 10);
+      need = headEnd + 4 + bodyLength;
+    }
+  }
+  return data;
+}
+
+bool SendAll(int fd, const std::string& data) {
+  size_t sent = 0;
+  while (sent < data.size()) {
+    const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+FaultServer::FaultServer() {
+  listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  if (listener_ < 0) throw std::runtime_error("fault server: no socket");
+  int yes = 1;
+  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 8) != 0) {
+    close(listener_);
+    throw std::runtime_error("fault server: cannot listen on 127.0.0.1");
+  }
+  socklen_t size = sizeof address;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+FaultServer::~FaultServer() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  close(listener_);
+}
+
+std::string FaultServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void FaultServer::SetMode(Mode mode) {
+  std::lock_guard lock(mutex_);
+  mode_ = mode;
+}
+
+void FaultServer::SetBody(std::string body) {
+  std::lock_guard lock(mutex_);
+  body_ = std::move(body);
+}
+
+std::vector<std::string> FaultServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::string FaultServer::LastRequest() const {
+  std::lock_guard lock(mutex_);
+  return requests_.empty() ? std::string() : requests_.back();
+}
+
+void FaultServer::Serve() {
+  while (WaitReadable(listener_, stopping_)) {
+    const int connection = accept(listener_, nullptr, nullptr);
+    if (connection < 0) continue;
+    Handle(connection);
+    close(connection);
+  }
+}
+
+void FaultServer::Handle(int connection) {
+  const std::string request = ReadRequest(connection, stopping_);
+  Mode mode;
+  std::string body;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    mode = mode_;
+    body = body_;
+  }
+  switch (mode) {
+    case Mode::kReply:
+      SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + body);
+      break;
+    case Mode::kStreamForever: {
+      if (!SendAll(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) break;
+      const std::string chunk(64 * 1024, 'x');
+      while (!stopping_.load() && SendAll(connection, chunk)) streamed_ += chunk.size();
+      break;
+    }
+    case Mode::kSilent:
+      // Hold the connection until the client gives up (its time-out) or the server stops.
+      while (WaitReadable(connection, stopping_)) {
+        char c;
+        if (recv(connection, &c, 1, 0) <= 0) break;
+      }
+      break;
+    case Mode::kDrop:
+      break;
+  }
+}
+
+}  // namespace cloud::testing

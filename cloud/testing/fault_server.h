@@ -1,0 +1,57 @@
+// A tiny HTTP server on a raw socket for the transport tests: it answers every request the
+// way it was told (a fixed reply, a huge streamed reply, silence, a dropped connection) and
+// records the raw requests it saw. It listens on 127.0.0.1 only, on a free port, and serves
+// one connection at a time on its own thread until it is destroyed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cloud::testing {
+
+class FaultServer {
+ public:
+  enum class Mode {
+    kReply,          // answer 200 with the body set by SetBody
+    kStreamForever,  // answer 200 without length and stream bytes until the client leaves
+    kSilent,         // read the request and never answer
+    kDrop,           // read the request and close the connection without a word
+  };
+
+  FaultServer();
+  ~FaultServer();
+  FaultServer(const FaultServer&) = delete;
+  FaultServer& operator=(const FaultServer&) = delete;
+
+  int port() const { return port_; }
+  std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+
+  void SetMode(Mode mode);
+  void SetBody(std::string body);
+
+  // Raw requests (head and body) received so far, oldest first.
+  std::vector<std::string> Requests() const;
+  std::string LastRequest() const;
+  // Bytes written by the streaming mode so far.
+  uint64_t StreamedBytes() const { return streamed_.load(); }
+
+ private:
+  void Serve();
+  void Handle(int connection);
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<uint64_t> streamed_{0};
+  mutable std::mutex mutex_;
+  Mode mode_ = Mode::kReply;
+  std::string body_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace cloud::testing
