@@ -1,0 +1,142 @@
+#include "host/runtime/document_manager.h"
+
+#include <algorithm>
+
+#include "host/runtime/dynamic_linker.h"
+#include "platform/os/codepage.h"
+
+AcApDocument::AcApDocument(std::unique_ptr<AcDbDatabase> database) : database_(std::move(database)) {}
+
+const ACHAR* AcApDocument::fileName() const {
+  fileNameText_ = platform::Utf8ToUtf16Lossy(database_->fileName());
+  return fileNameText_.c_str();
+}
+
+AcApDocManager::~AcApDocManager() {
+  // Reactors belong to modules that may already be gone at process end: do not notify.
+  for (auto& doc : documents_)
+    if (acdbHostApplicationServices()->workingDatabase() == doc->database())
+      acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
+
+std::vector<AcApDocument*> AcApDocManager::documents() const {
+  std::vector<AcApDocument*> docs;
+  for (const auto& d : documents_) docs.push_back(d.get());
+  return docs;
+}
+
+bool AcApDocManager::owns(const AcApDocument* doc) const {
+  return doc && std::any_of(documents_.begin(), documents_.end(),
+                            [&](const std::unique_ptr<AcApDocument>& d) { return d.get() == doc; });
+}
+
+Acad::ErrorStatus AcApDocManager::setCurDocument(AcApDocument* doc, AcAp::DocLockMode, bool) {
+  if (!owns(doc)) return Acad::eInvalidInput;
+  if (current_ == doc) return Acad::eOk;
+  current_ = doc;
+  acdbHostApplicationServices()->setWorkingDatabase(doc->database());
+  const auto snapshot = reactors_;
+  for (AcApDocManagerReactor* r : snapshot) r->documentBecameCurrent(doc);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* doc, AcAp::DocLockMode mode, const ACHAR*,
+                                               const ACHAR*, bool) {
+  if (!owns(doc)) return Acad::eInvalidInput;
+  if (doc->lockCount_++ == 0) doc->lockMode_ = mode;
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcApDocManager::unlockDocument(AcApDocument* doc) {
+  if (!owns(doc)) return Acad::eInvalidInput;
+  if (doc->lockCount_ == 0) return Acad::eNotApplicable;
+  if (--doc->lockCount_ == 0) doc->lockMode_ = AcAp::kNotLocked;
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const ACHAR* text, bool, bool, bool) {
+  if (!owns(doc) || text == nullptr) return Acad::eInvalidInput;
+  doc->queued_.emplace_back(text);
+  return Acad::eOk;
+}
+
+void AcApDocManager::addReactor(AcApDocManagerReactor* reactor) {
+  if (reactor && std::find(reactors_.begin(), reactors_.end(), reactor) == reactors_.end())
+    reactors_.push_back(reactor);
+}
+
+void AcApDocManager::removeReactor(AcApDocManagerReactor* reactor) { std::erase(reactors_, reactor); }
+
+void AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
+  AcApDocument* doc = owned.get();
+  documents_.push_back(std::move(owned));
+  const auto snapshot = reactors_;
+  for (AcApDocManagerReactor* r : snapshot) r->documentCreated(doc);
+  setCurDocument(doc);
+  acrxDynamicLinker()->sendToModules(AcRx::kLoadDwgMsg, doc);
+  noteSaveResults();
+}
+
+AcApDocument* AcApDocManager::newDocument() {
+  adopt(std::make_unique<AcApDocument>(std::make_unique<AcDbDatabase>()));
+  return current_;
+}
+
+Acad::ErrorStatus AcApDocManager::openDocument(const std::string& path, bool readOnly, AcApDocument** opened,
+                                               std::string* error, const std::string& fileNameAfterOpen) {
+  if (opened) *opened = nullptr;
+  auto database = std::make_unique<AcDbDatabase>();
+  const Acad::ErrorStatus status = database->readDxfFile(path);
+  if (status != Acad::eOk) {
+    if (error) *error = database->lastError().empty() ? "cannot read " + path : database->lastError();
+    return status;
+  }
+  if (!fileNameAfterOpen.empty()) database->setFileName(fileNameAfterOpen);
+  database->setReadOnly(readOnly);
+  adopt(std::make_unique<AcApDocument>(std::move(database)));
+  if (opened) *opened = current_;
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {
+  if (!owns(doc)) return Acad::eInvalidInput;
+  const auto snapshot = reactors_;
+  for (AcApDocManagerReactor* r : snapshot) r->documentToBeDestroyed(doc);
+  acrxDynamicLinker()->sendToModules(AcRx::kUnloadDwgMsg, doc);
+  noteSaveResults();
+  const auto it = std::find_if(documents_.begin(), documents_.end(),
+                               [&](const std::unique_ptr<AcApDocument>& d) { return d.get() == doc; });
+  std::unique_ptr<AcApDocument> dying = std::move(*it);
+  documents_.erase(it);
+  if (current_ == doc) {
+    current_ = nullptr;
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    if (!documents_.empty()) setCurDocument(documents_.back().get());
+  }
+  return Acad::eOk;
+}
+
+void AcApDocManager::closeAll() {
+  while (!documents_.empty()) closeDocument(documents_.back().get());
+}
+
+Acad::ErrorStatus AcApDocManager::saveDocument(AcApDocument* doc, const std::string& path, std::string* error) {
+  if (!owns(doc)) return Acad::eInvalidInput;
+  AcDbDatabase* db = doc->database();
+  const Acad::ErrorStatus status = path.empty() ? db->save() : db->saveAs(path);
+  if (status != Acad::eOk) {
+    saveFailed_ = true;
+    if (error) *error = db->lastError().empty() ? "cannot save the drawing" : db->lastError();
+  }
+  return status;
+}
+
+void AcApDocManager::noteSaveResults() {
+  for (const auto& d : documents_)
+    if (d->database()->lastSaveFailed()) saveFailed_ = true;
+}
+
+AcApDocManager* acDocManagerPtr() {
+  static AcApDocManager manager;
+  return &manager;
+}

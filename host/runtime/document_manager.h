@@ -1,0 +1,129 @@
+// The host's documents: the open drawings, which one is current, their locks, the command
+// strings queued to each, and reactors told about documents coming and going.
+//
+// The manager of the process (acDocManagerPtr()) owns every AcApDocument, and each document
+// owns its AcDbDatabase; a document lives from openDocument/newDocument until closeDocument
+// or closeAll. The working database of acdbHostApplicationServices() is always the current
+// document's (none when no document is open). Opening a document makes it current and sends
+// kLoadDwgMsg to every loaded module; closing tells the reactors "about to be destroyed",
+// sends kUnloadDwgMsg and then deletes the document. Reactors are not owned: remove one
+// before destroying it. Main thread only.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/db/database.h"
+#include "host/runtime/ads.h"
+#include "host/status.h"
+
+namespace AcAp {
+enum DocLockMode : int {
+  kNone = 0x00,
+  kAutoWrite = 0x01,
+  kNotLocked = 0x02,
+  kWrite = 0x04,
+  kProtectedAutoWrite = 0x14,
+  kRead = 0x20,
+  kXWrite = 0x40,
+};
+}  // namespace AcAp
+
+class AcApDocument {
+ public:
+  explicit AcApDocument(std::unique_ptr<AcDbDatabase> database);
+  AcApDocument(const AcApDocument&) = delete;
+  AcApDocument& operator=(const AcApDocument&) = delete;
+
+  // The drawing's file name as UTF-16 (empty for a new drawing never saved). The text is
+  // valid until the next call on this document.
+  const ACHAR* fileName() const;
+  AcDbDatabase* database() const { return database_.get(); }
+  bool isReadOnly() const { return database_->isReadOnly(); }
+  AcAp::DocLockMode myLockMode() const { return lockCount_ > 0 ? lockMode_ : AcAp::kNotLocked; }
+  bool isLocked() const { return lockCount_ > 0; }
+
+  // Host side: command strings waiting to run in this document, oldest first.
+  std::deque<std::u16string>& queuedStrings() { return queued_; }
+
+ private:
+  friend class AcApDocManager;
+  std::unique_ptr<AcDbDatabase> database_;
+  mutable std::u16string fileNameText_;
+  int lockCount_ = 0;
+  AcAp::DocLockMode lockMode_ = AcAp::kNotLocked;
+  std::deque<std::u16string> queued_;
+};
+
+class AcApDocManagerReactor {
+ public:
+  virtual ~AcApDocManagerReactor() = default;
+  virtual void documentCreated(AcApDocument*) {}
+  virtual void documentBecameCurrent(AcApDocument*) {}
+  // The document is still whole and open; it is deleted right after the notification.
+  virtual void documentToBeDestroyed(AcApDocument*) {}
+};
+
+class AcApDocManager {
+ public:
+  AcApDocManager() = default;
+  ~AcApDocManager();
+  AcApDocManager(const AcApDocManager&) = delete;
+  AcApDocManager& operator=(const AcApDocManager&) = delete;
+
+  AcApDocument* curDocument() const { return current_; }
+  AcApDocument* mdiActiveDocument() const { return current_; }
+  Acad::ErrorStatus setCurDocument(AcApDocument* doc, AcAp::DocLockMode mode = AcAp::kNone, bool activate = false);
+  int documentCount() const { return static_cast<int>(documents_.size()); }
+  std::vector<AcApDocument*> documents() const;
+
+  // Locks nest: every lockDocument needs its unlockDocument. eNotApplicable when unlocking a
+  // document that is not locked, eInvalidInput for an unknown document.
+  Acad::ErrorStatus lockDocument(AcApDocument* doc, AcAp::DocLockMode mode = AcAp::kWrite,
+                                 const ACHAR* globalCmdName = nullptr, const ACHAR* localCmdName = nullptr,
+                                 bool prompt = true);
+  Acad::ErrorStatus unlockDocument(AcApDocument* doc);
+
+  // Queues `text` (a command name followed by its answers, blanks and line breaks ending
+  // each) to run in `doc` once the running command has ended.
+  Acad::ErrorStatus sendStringToExecute(AcApDocument* doc, const ACHAR* text, bool activate = true,
+                                        bool wrapUpInactiveDoc = false, bool echoString = true);
+
+  void addReactor(AcApDocManagerReactor* reactor);
+  void removeReactor(AcApDocManagerReactor* reactor);
+
+  // Host side.
+  // An empty drawing, made current.
+  AcApDocument* newDocument();
+  // Reads a DXF drawing and makes it current. `fileNameAfterOpen`, when not empty, becomes
+  // the document's file name at once, so every save goes there and `path` is never written.
+  // On failure no document is created and *error holds the reader's message.
+  Acad::ErrorStatus openDocument(const std::string& path, bool readOnly, AcApDocument** opened,
+                                 std::string* error, const std::string& fileNameAfterOpen = {});
+  // Tells reactors and modules, then deletes the document. The next document, if any,
+  // becomes current.
+  Acad::ErrorStatus closeDocument(AcApDocument* doc);
+  void closeAll();
+  // Saves through the host (to `path`, or to the document's file name when empty).
+  Acad::ErrorStatus saveDocument(AcApDocument* doc, const std::string& path, std::string* error);
+
+  // True once any save of any document has failed, whether the host or a module saved and
+  // whether or not the caller looked at the result. Updated by noteSaveResults(), which the
+  // command processor calls after every command and message.
+  bool saveFailed() const { return saveFailed_; }
+  void noteSaveResults();
+  void clearSaveFailed() { saveFailed_ = false; }
+
+ private:
+  void adopt(std::unique_ptr<AcApDocument> doc);
+  bool owns(const AcApDocument* doc) const;
+
+  std::vector<std::unique_ptr<AcApDocument>> documents_;
+  AcApDocument* current_ = nullptr;
+  std::vector<AcApDocManagerReactor*> reactors_;
+  bool saveFailed_ = false;
+};
+
+AcApDocManager* acDocManagerPtr();
