@@ -1,0 +1,135 @@
+#include "platform/dui/text_render.h"
+
+#include <vector>
+
+#include "platform/dui/skin_window.h"
+#include "platform/os/codepage.h"
+
+namespace dui {
+namespace {
+
+std::string Narrow(std::u16string_view text) {
+  // Text shown on a terminal: control characters would move the cursor, so they are escaped.
+  std::u16string clean;
+  for (char16_t c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      clean += u"\\x";
+      clean += static_cast<char16_t>(kHex[(c >> 4) & 0xF]);
+      clean += static_cast<char16_t>(kHex[c & 0xF]);
+    } else {
+      clean += c;
+    }
+  }
+  auto utf8 = platform::Utf16ToUtf8(clean);
+  return utf8 ? *utf8 : std::string("?");
+}
+
+std::string NameTag(const Control& c) {
+  const std::u16string name = c.GetName();
+  return name.empty() ? std::string() : "{" + Narrow(name) + "}";
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string line;
+  for (const auto& p : parts) {
+    if (p.empty()) continue;
+    if (!line.empty()) line += "  ";
+    line += p;
+  }
+  return line;
+}
+
+// The texts of a row, joined on one line, with the mark of its first check box.
+std::string RowText(Control& row) {
+  std::vector<std::string> texts;
+  std::string mark;
+  row.ForEach([&](Control& c) {
+    if (&c == &row) {
+      if (!c.GetText().empty()) texts.push_back(Narrow(c.GetText()));
+      return;
+    }
+    if (c.IsCheckable()) {
+      if (mark.empty()) {
+        const auto* bMark = c.GetCustomAttribute("bMark");
+        const bool on = bMark != nullptr ? *bMark == u"check" : c.IsSelected();
+        mark = on ? "[x]" : "[ ]";
+      }
+      if (!c.GetText().empty()) texts.push_back(Narrow(c.GetText()));
+    } else if (c.kind() == ControlKind::kLabel && !c.GetText().empty()) {
+      texts.push_back(Narrow(c.GetText()));
+    }
+  });
+  if (!mark.empty()) texts.insert(texts.begin(), mark);
+  return Join(texts);
+}
+
+void Render(Control& c, std::vector<std::string>& lines);
+
+std::vector<std::string> Lines(Control& c) {
+  std::vector<std::string> lines;
+  Render(c, lines);
+  return lines;
+}
+
+void Render(Control& c, std::vector<std::string>& lines) {
+  if (!c.IsVisible()) return;
+  switch (c.kind()) {
+    case ControlKind::kContainer:
+    case ControlKind::kListElement: {
+      if (c.className() == "HorizontalLayout") {
+        std::vector<std::string> parts;
+        for (size_t i = 0; i < c.GetCount(); ++i) parts.push_back(Join(Lines(*c.GetItemAt(i))));
+        if (std::string line = Join(parts); !line.empty()) lines.push_back(line);
+      } else {
+        for (size_t i = 0; i < c.GetCount(); ++i) Render(*c.GetItemAt(i), lines);
+      }
+      return;
+    }
+    case ControlKind::kLabel: {
+      std::vector<std::string> parts{Narrow(c.GetText())};
+      if (!c.GetText().empty() || !c.GetBkImage().empty()) {
+        if (!c.GetBkImage().empty()) parts.push_back("<" + Narrow(c.GetBkImage()) + ">");
+      }
+      if (std::string line = Join(parts); !line.empty()) lines.push_back(line);
+      return;
+    }
+    case ControlKind::kButton:
+      lines.push_back("[" + Join({Narrow(c.GetText()), NameTag(c)}) + "]");
+      return;
+    case ControlKind::kCheckBox:
+    case ControlKind::kOption: {
+      const auto* bMark = c.GetCustomAttribute("bMark");
+      const bool on = bMark != nullptr ? *bMark == u"check" : c.IsSelected();
+      lines.push_back(Join({on ? "[x]" : "[ ]", Narrow(c.GetText()), NameTag(c)}));
+      return;
+    }
+    case ControlKind::kEdit: {
+      std::string shown = c.IsPassword() ? std::string(c.GetText().size(), '*') : Narrow(c.GetText());
+      lines.push_back(Join({NameTag(c), "\"" + shown + "\""}));
+      return;
+    }
+    case ControlKind::kList:
+    case ControlKind::kCombo: {
+      auto& list = static_cast<ListControl&>(c);
+      lines.push_back(Join({NameTag(c), std::to_string(c.GetCount()) + (c.kind() == ControlKind::kList ? " rows" : " entries")}));
+      for (size_t i = 0; i < c.GetCount(); ++i) {
+        const bool current = static_cast<int>(i) == list.GetCurSel();
+        lines.push_back(std::string(current ? " > " : "   ") + std::to_string(i + 1) + ") " + RowText(*c.GetItemAt(i)));
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string RenderWindow(const SkinWindow& window) {
+  std::string out = "=== " + Narrow(window.GetWindowText()) + " ===\n";
+  if (window.root() != nullptr) {
+    for (const auto& line : Lines(*window.root())) out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace dui

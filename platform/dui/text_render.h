@@ -1,0 +1,17 @@
+// The text picture of a dialog that the terminal frontend prints: the window text, then the
+// controls in skin order. A horizontal layout shares one line; check boxes show [x] or [ ];
+// PIN fields are masked; combo entries and list rows are numbered from 1, the current one
+// marked with '>'; a list row's mark comes from its check box's "bMark" custom attribute when
+// it has one. Control names are shown in braces so the user can name them in commands.
+#pragma once
+
+#include <string>
+
+namespace dui {
+
+class SkinWindow;
+
+// The picture as UTF-8 text, one line per row, ending in a newline.
+std::string RenderWindow(const SkinWindow& window);
+
+}  // namespace dui
