@@ -1,0 +1,115 @@
+// The CMS signed-data verifier (ICryptoX_VerifySignedData, declared in seal_verify.h).
+
+#include <openssl/objects.h>
+
+#include "platform/softkey/ossl.h"
+#include "platform/softkey/seal_verify.h"
+#include "platform/softkey/status.h"
+#include "platform/softkey/timestamp.h"
+#include "platform/softkey/verify_result.h"
+
+namespace softkey {
+
+namespace {
+
+constexpr uint32_t kMaxSignatureSize = 4 * 1024 * 1024;
+
+// The token in the signer's unsigned attributes, empty when there is none.
+Bytes TokenOf(CMS_SignerInfo* si) {
+  ASN1_OBJECT* attrOid = OBJ_txt2obj("1.2.840.113549.1.9.16.2.14", 1);
+  int pos = attrOid != nullptr ? CMS_unsigned_get_attr_by_OBJ(si, attrOid, -1) : -1;
+  ASN1_OBJECT_free(attrOid);
+  if (pos < 0) return {};
+  X509_ATTRIBUTE* attr = CMS_unsigned_get_attr(si, pos);
+  ASN1_TYPE* value = attr != nullptr ? X509_ATTRIBUTE_get0_type(attr, 0) : nullptr;
+  if (value == nullptr || value->type != V_ASN1_SEQUENCE || value->value.sequence == nullptr) return {};
+  const ASN1_STRING* s = value->value.sequence;
+  return Bytes(ASN1_STRING_get0_data(s), ASN1_STRING_get0_data(s) + ASN1_STRING_length(s));
+}
+
+// When the signature claims its signing time; 0 when it does not.
+std::time_t SigningTimeOf(CMS_SignerInfo* si) {
+  int pos = CMS_signed_get_attr_by_NID(si, NID_pkcs9_signingTime, -1);
+  if (pos < 0) return 0;
+  ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(CMS_signed_get_attr(si, pos), 0);
+  if (value == nullptr || (value->type != V_ASN1_UTCTIME && value->type != V_ASN1_GENERALIZEDTIME)) return 0;
+  struct tm tm {};
+  if (ASN1_TIME_to_tm(reinterpret_cast<const ASN1_TIME*>(value->value.asn1_string), &tm) != 1) return 0;
+  return timegm(&tm);
+}
+
+bool CertValidAt(X509* cert, std::time_t when) {
+  if (when == 0) return false;
+  return X509_cmp_time(X509_get0_notBefore(cert), &when) <= 0 && X509_cmp_time(X509_get0_notAfter(cert), &when) >= 0;
+}
+
+}  // namespace
+
+}  // namespace softkey
+
+extern "C" int ICryptoX_VerifySignedData(const char* data, uint32_t length, const unsigned char* signature,
+                                         uint32_t signatureLength, int flag, IResultX** result) {
+  using namespace softkey;
+  if (result != nullptr) *result = nullptr;
+  if (signature == nullptr || signatureLength == 0 || signatureLength > kMaxSignatureSize ||
+      (data == nullptr && length > 0) || length > static_cast<uint32_t>(INT32_MAX)) {
+    return kCmsMalformed;
+  }
+  const unsigned char* p = signature;
+  CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, signatureLength));
+  if (!cms || p != signature + signatureLength || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) {
+    ClearOpensslErrors();
+    return kCmsMalformed;
+  }
+  STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
+  if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1) {
+    ClearOpensslErrors();
+    return kCmsMalformed;
+  }
+  BioPtr in(BIO_new_mem_buf(data != nullptr ? data : "", static_cast<int>(length)));
+  // The math of the signature is checked here; trust in the signer's certificate is decided by
+  // the caller on the certificate reported back (a software key has no common root).
+  int ok = CMS_verify(cms.get(), nullptr, nullptr, in.get(), nullptr,
+                      CMS_DETACHED | CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
+  if (ok != 1) {
+    ClearOpensslErrors();
+    return kCmsSignatureWrong;
+  }
+  CMS_SignerInfo* si = sk_CMS_SignerInfo_value(signers, 0);
+  STACK_OF(X509)* certs = CMS_get0_signers(cms.get());
+  X509* signer = certs != nullptr && sk_X509_num(certs) > 0 ? sk_X509_value(certs, 0) : nullptr;
+  VerifyFacts facts;
+  facts.signerCertDer = CertToDer(signer);
+  sk_X509_free(certs);
+  if (facts.signerCertDer.empty()) return kCmsMalformed;
+  X509_ALGOR* sigAlg = nullptr;
+  CMS_SignerInfo_get0_algs(si, nullptr, nullptr, nullptr, &sigAlg);
+  if (sigAlg != nullptr) {
+    const ASN1_OBJECT* obj = nullptr;
+    X509_ALGOR_get0(&obj, nullptr, nullptr, sigAlg);
+    char buf[128];
+    int n = obj != nullptr ? OBJ_obj2txt(buf, sizeof buf, obj, 1) : 0;
+    if (n > 0 && n < static_cast<int>(sizeof buf)) facts.algorithmOid.assign(buf, static_cast<size_t>(n));
+  }
+
+  std::time_t signingTime = SigningTimeOf(si);
+  Bytes token = TokenOf(si);
+  if (!token.empty()) {
+    ASN1_OCTET_STRING* sigValue = CMS_SignerInfo_get0_signature(si);
+    Bytes value(ASN1_STRING_get0_data(sigValue), ASN1_STRING_get0_data(sigValue) + ASN1_STRING_length(sigValue));
+    std::time_t genTime = 0;
+    if (CheckTimestampToken(token, value, genTime)) {
+      facts.timeStampToken = std::move(token);
+      facts.timeStampTime = genTime;
+      signingTime = genTime;
+    } else if (flag != 0) {
+      ClearOpensslErrors();
+      return kCmsTimestampInvalid;
+    }
+  }
+  X509Ptr signerCert = CertFromDer(facts.signerCertDer.data(), facts.signerCertDer.size());
+  facts.certValidAtSigning = signerCert && CertValidAt(signerCert.get(), signingTime);
+  ClearOpensslErrors();
+  if (result != nullptr) *result = NewVerifyResult(std::move(facts));
+  return kCmsValid;
+}

@@ -1,0 +1,131 @@
+#include "platform/softkey/pin_guard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/softkey/device.h"
+#include "platform/softkey/file_io.h"
+#include "platform/softkey/private_key.h"
+#include "platform/softkey/status.h"
+
+namespace softkey {
+
+namespace {
+
+inline constexpr int kMaxRetries = 99;
+
+// Holds an exclusive advisory lock on the slot's lock file for its lifetime.
+class SlotLock {
+ public:
+  explicit SlotLock(const std::string& slotDir) {
+    fd_ = ::open(JoinPath(slotDir, kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~SlotLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  SlotLock(const SlotLock&) = delete;
+  SlotLock& operator=(const SlotLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+bool ParseNumber(const std::string& text, size_t& pos, int& out) {
+  size_t start = pos;
+  int v = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
+    v = v * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  if (pos == start) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+RetryCounter ReadRetryCounter(const std::string& slotDir) {
+  auto text = ReadTextFileCapped(JoinPath(slotDir, kRetriesFile), 32);
+  if (!text) return {};
+  std::string t = *text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  size_t pos = 0;
+  RetryCounter c;
+  if (!ParseNumber(t, pos, c.left) || pos >= t.size() || t[pos] != '/') return {};
+  ++pos;
+  if (!ParseNumber(t, pos, c.max) || pos != t.size()) return {};
+  if (c.max < 1 || c.max > kMaxRetries || c.left > c.max) return {};
+  return c;
+}
+
+bool WriteRetryCounter(const std::string& slotDir, RetryCounter counter) {
+  std::string text = std::to_string(counter.left) + "/" + std::to_string(counter.max) + "\n";
+  return WriteFileAtomic(JoinPath(slotDir, kRetriesFile), text);
+}
+
+LoginResult LoginSlot(const std::string& slotDir, const std::string& pin) {
+  LoginResult result;
+  auto encrypted = ReadSlotFile(slotDir, kKeyFile, kMaxSmallFileSize);
+  X509Ptr cert = ReadSlotCert(slotDir);
+  // A slot whose key or certificate cannot be read cannot check a PIN; no try is spent on it.
+  if (!encrypted || !IsEncryptedKey(*encrypted) || !cert) {
+    result.status = kSlotCorrupt;
+    return result;
+  }
+  SlotLock lock(slotDir);
+  if (!lock.held()) {
+    result.status = kIoError;
+    return result;
+  }
+  RetryCounter counter = ReadRetryCounter(slotDir);
+  if (counter.left <= 0) {
+    result.status = kSlotLocked;
+    result.retriesLeft = 0;
+    return result;
+  }
+  RetryCounter lowered{counter.left - 1, counter.max};
+  if (!WriteRetryCounter(slotDir, lowered)) {
+    result.status = kIoError;
+    return result;
+  }
+  PkeyPtr key = DecryptPrivateKey(*encrypted, pin);
+  bool right = key && EVP_PKEY_eq(key.get(), X509_get0_pubkey(cert.get())) == 1;
+  ClearOpensslErrors();
+  if (!right) {
+    result.status = kWrongPin;
+    result.retriesLeft = lowered.left;
+    return result;
+  }
+  // The PIN is right: the try is given back. Should that write fail, the login still stands and
+  // the slot simply keeps one try fewer.
+  WriteRetryCounter(slotDir, RetryCounter{counter.max, counter.max});
+  result.status = kOk;
+  result.retriesLeft = counter.max;
+  result.key = std::move(key);
+  return result;
+}
+
+int UnlockSlot(const std::string& slotDir, const std::string& adminPin) {
+  auto verifier = ReadTextFileCapped(JoinPath(slotDir, kAdminPinFile), 512);
+  if (!verifier) return kSlotCorrupt;
+  SlotLock lock(slotDir);
+  if (!lock.held()) return kIoError;
+  if (!CheckPinVerifier(*verifier, adminPin)) return kWrongPin;
+  RetryCounter counter = ReadRetryCounter(slotDir);
+  int max = counter.max;
+  if (max <= 0) {
+    // The counter file itself was damaged; its maximum is recorded beside it at creation.
+    auto text = ReadTextFileCapped(JoinPath(slotDir, "retries.max"), 16);
+    max = text ? std::atoi(text->c_str()) : 0;
+    if (max < 1 || max > kMaxRetries) max = 5;
+  }
+  return WriteRetryCounter(slotDir, RetryCounter{max, max}) ? kOk : kIoError;
+}
+
+}  // namespace softkey

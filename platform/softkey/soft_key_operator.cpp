@@ -1,0 +1,296 @@
+#include "platform/softkey/soft_key_operator.h"
+
+#include <json/json.h>
+
+#include <cstring>
+#include <map>
+
+#include "platform/os/codepage.h"
+#include "platform/softkey/cms_signature.h"
+#include "platform/softkey/device.h"
+#include "platform/softkey/file_io.h"
+#include "platform/softkey/pin_guard.h"
+#include "platform/softkey/private_key.h"
+#include "platform/softkey/server_verify.h"
+#include "platform/softkey/ses_signature.h"
+#include "platform/softkey/status.h"
+#include "platform/softkey/text.h"
+
+namespace softkey {
+
+namespace {
+
+std::string NarrowFromWide(const char16_t* text) {
+  if (text == nullptr) return {};
+  return platform::WideToAnsi(std::u16string_view(text));
+}
+
+// Writes a short ASCII reason into the caller's error buffer.
+void SetError(char* error, int* errorSize, const char* text) {
+  if (error == nullptr || errorSize == nullptr || *errorSize <= 0) return;
+  CopyToField(error, static_cast<size_t>(*errorSize), text);
+  *errorSize = static_cast<int>(std::strlen(error));
+}
+
+int CopyOut(const Bytes& signature, unsigned char* out, uint32_t* outLength) {
+  if (outLength == nullptr) return kBadArgument;
+  if (out == nullptr || *outLength < signature.size()) {
+    *outLength = static_cast<uint32_t>(signature.size());
+    return kBufferTooSmall;
+  }
+  std::memcpy(out, signature.data(), signature.size());
+  *outLength = static_cast<uint32_t>(signature.size());
+  return kOk;
+}
+
+struct SealTexts {
+  std::string name, code, typeName, pictureType;
+  uint32_t widthMm = 0, heightMm = 0;
+};
+
+bool ParseSealJson(const std::string& text, SealTexts& out) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
+  auto str = [&](const char* key, std::string& field) {
+    const Json::Value& v = root[key];
+    if (v.isNull()) return true;
+    if (!v.isString()) return false;
+    field = v.asString();
+    return true;
+  };
+  auto size = [&](const char* key, uint32_t& field) {
+    const Json::Value& v = root[key];
+    if (v.isNull()) return true;
+    if (!v.isUInt() || v.asUInt() > 10000) return false;
+    field = v.asUInt();
+    return true;
+  };
+  return str("name", out.name) && str("code", out.code) && str("typeName", out.typeName) &&
+         str("pictureType", out.pictureType) && size("widthMm", out.widthMm) && size("heightMm", out.heightMm);
+}
+
+class SoftKeyOperator final : public IKeyOperator {
+ public:
+  explicit SoftKeyOperator(std::string deviceDir) : deviceDir_(std::move(deviceDir)) {}
+  ~SoftKeyOperator() override {
+    for (auto& [slot, pin] : pins_) WipeString(pin);
+    WipeString(server_.password);
+  }
+
+  int GetCertCount(int) override { return static_cast<int>(Slots().size()); }
+
+  std::u16string GetCert(int index) override { return CertText(index, kCertFile); }
+  std::u16string GetEncCert(int index) override { return CertText(index, kEncCertFile); }
+
+  void SetTimestampEnabled(int enabled) override { timestampEnabled_ = enabled != 0; }
+
+  void SetTimestampServer(const char16_t* url, const char16_t* user, const char16_t* password) override {
+    server_.url = NarrowFromWide(url);
+    server_.user = NarrowFromWide(user);
+    WipeString(server_.password);
+    server_.password = NarrowFromWide(password);
+  }
+
+  int64_t GetKeyTime() override { return ReadDeviceClock(Folder()); }
+
+  int Login(int index, const char* pin, int* retriesLeft) override {
+    std::string slot = SlotDir(index);
+    if (slot.empty() || pin == nullptr) {
+      if (retriesLeft != nullptr) *retriesLeft = -1;
+      return slot.empty() ? kNoSuchSlot : kBadArgument;
+    }
+    std::string pinText(pin);
+    LoginResult r = LoginSlot(slot, pinText);
+    if (retriesLeft != nullptr) *retriesLeft = r.retriesLeft;
+    auto it = pins_.find(slot);
+    if (it != pins_.end()) {
+      WipeString(it->second);
+      pins_.erase(it);
+    }
+    // The decrypted key is dropped here; signing decrypts it again with the remembered PIN.
+    r.key.reset();
+    if (r.status == kOk) pins_[slot] = pinText;
+    WipeString(pinText);
+    return r.status;
+  }
+
+  int Sign(int index, const char* data, uint32_t length, int, unsigned char* out, uint32_t* outLength) override {
+    if (outLength == nullptr || (data == nullptr && length > 0)) return kBadArgument;
+    X509Ptr cert;
+    PkeyPtr key;
+    int status = UnlockKey(index, cert, key);
+    if (status != kOk) return status;
+    if (IsSm2Cert(cert.get())) return kWrongAlgorithm;
+    Bytes signature;
+    status = SignCms(key.get(), cert.get(), reinterpret_cast<const unsigned char*>(data), length, Server(), signature);
+    key.reset();
+    if (status != kOk && status != kTimestampFailed) return status;
+    int copied = CopyOut(signature, out, outLength);
+    return copied != kOk ? copied : status;
+  }
+
+  int GetSealData(int index, unsigned char* buffer, uint32_t* size) override {
+    if (size == nullptr) return kBadArgument;
+    std::string slot = SlotDir(index);
+    if (slot.empty()) return kNoSuchSlot;
+    auto seal = ReadSlotFile(slot, kSealDerFile, kMaxSealSize);
+    if (!seal) {
+      *size = 0;
+      return kNoSealData;
+    }
+    if (buffer == nullptr) {
+      *size = static_cast<uint32_t>(seal->size());
+      return kOk;
+    }
+    return CopyOut(*seal, buffer, size);
+  }
+
+  int GetSealPicture(int index, SealPictureRecord* record) override {
+    if (record == nullptr) return -static_cast<int>(kBadArgument);
+    std::string slot = SlotDir(index);
+    if (slot.empty()) return -static_cast<int>(kNoSuchSlot);
+    int32_t capacity = record->pictureCapacity;
+    CopyToField(record->sealName, sizeof record->sealName, "");
+    CopyToField(record->sealCode, sizeof record->sealCode, "");
+    CopyToField(record->sealTypeName, sizeof record->sealTypeName, "");
+    CopyToField(record->pictureType, sizeof record->pictureType, "");
+    record->widthMm = record->heightMm = 0;
+    record->pictureCapacity = 0;
+    auto json = ReadTextFileCapped(JoinPath(slot, kSealJsonFile), kMaxSmallFileSize);
+    if (!json) {
+      // No seal on this slot: empty texts, so the caller looks for the seal elsewhere. A seal
+      // file that exists but cannot be read is damage, not absence.
+      return FileExists(JoinPath(slot, kSealJsonFile)) ? -static_cast<int>(kSlotCorrupt) : kOk;
+    }
+    SealTexts texts;
+    auto picture = ReadSlotFile(slot, kSealPictureFile, kMaxSealSize);
+    if (!ParseSealJson(*json, texts) || !picture) return -static_cast<int>(kSlotCorrupt);
+    CopyToField(record->sealName, sizeof record->sealName, Utf8ToAnsi(texts.name));
+    CopyToField(record->sealCode, sizeof record->sealCode, Utf8ToAnsi(texts.code));
+    CopyToField(record->sealTypeName, sizeof record->sealTypeName, Utf8ToAnsi(texts.typeName));
+    CopyToField(record->pictureType, sizeof record->pictureType, Utf8ToAnsi(texts.pictureType));
+    record->widthMm = texts.widthMm;
+    record->heightMm = texts.heightMm;
+    record->pictureCapacity = static_cast<int32_t>(picture->size());
+    if (record->picture == nullptr || capacity < 0 || static_cast<size_t>(capacity) < picture->size()) {
+      return kBufferTooSmall;
+    }
+    std::memcpy(record->picture, picture->data(), picture->size());
+    return kOk;
+  }
+
+  int SignSm2(int index, const char* data, uint32_t length, const char*, unsigned char* out, uint32_t* outLength,
+              char* error, int* errorSize) override {
+    if (outLength == nullptr || (data == nullptr && length > 0)) {
+      SetError(error, errorSize, "bad arguments");
+      return kBadArgument;
+    }
+    X509Ptr cert;
+    PkeyPtr key;
+    int status = UnlockKey(index, cert, key);
+    if (status != kOk) {
+      SetError(error, errorSize, status == kNotLoggedIn ? "not logged in" : "slot unreadable");
+      return status;
+    }
+    auto seal = ReadSlotFile(SlotDir(index), kSealDerFile, kMaxSealSize);
+    if (!seal) {
+      SetError(error, errorSize, "no electronic seal on this slot");
+      return kNoSealData;
+    }
+    Bytes signature;
+    status = SignSes(key.get(), cert.get(), *seal, reinterpret_cast<const unsigned char*>(data), length, Server(),
+                     signature);
+    key.reset();
+    if (status == kTimestampFailed) {
+      // The electronic signature stands without its time-stamp field; the caller is told why.
+      SetError(error, errorSize, "time-stamp server failed; signed without a time stamp");
+      status = kOk;
+    } else if (status != kOk) {
+      SetError(error, errorSize, "signing failed");
+      return status;
+    }
+    int copied = CopyOut(signature, out, outLength);
+    if (copied != kOk) SetError(error, errorSize, "signature buffer too small");
+    return copied;
+  }
+
+  int GetKeyInfo(int index, char* buffer, uint32_t* size) override {
+    if (size == nullptr) return kBadArgument;
+    std::string slot = SlotDir(index);
+    if (slot.empty()) return kNoSuchSlot;
+    auto text = ReadTextFileCapped(JoinPath(slot, kKeyInfoFile), kMaxSmallFileSize);
+    if (!text) return kSlotCorrupt;
+    Bytes bytes(text->begin(), text->end());
+    return CopyOut(bytes, reinterpret_cast<unsigned char*>(buffer), size);
+  }
+
+  int VerifyOnServer(const char* url, const char* data, uint32_t length, const unsigned char* signature,
+                     uint32_t signatureLength, ServerVerifyResult* result) override {
+    return VerifyWithServer(url, data, length, signature, signatureLength, result);
+  }
+
+ private:
+  std::string Folder() const { return ResolveDeviceFolder(deviceDir_); }
+  std::vector<std::string> Slots() const { return ListSlotDirs(Folder()); }
+
+  std::string SlotDir(int index) const {
+    auto slots = Slots();
+    if (index < 0 || static_cast<size_t>(index) >= slots.size()) return {};
+    return slots[static_cast<size_t>(index)];
+  }
+
+  std::u16string CertText(int index, const char* file) {
+    std::string slot = SlotDir(index);
+    if (slot.empty()) return {};
+    auto der = ReadSlotFile(slot, file, kMaxCertSize);
+    if (!der) return {};
+    return platform::Utf8ToUtf16Lossy(Base64Encode(*der));
+  }
+
+  const TimestampServer* Server() const { return timestampEnabled_ && !server_.url.empty() ? &server_ : nullptr; }
+
+  // The slot's certificate and its key decrypted with the PIN of the last login.
+  int UnlockKey(int index, X509Ptr& cert, PkeyPtr& key) {
+    std::string slot = SlotDir(index);
+    if (slot.empty()) return kNoSuchSlot;
+    auto pin = pins_.find(slot);
+    if (pin == pins_.end()) return kNotLoggedIn;
+    cert = ReadSlotCert(slot);
+    auto encrypted = ReadSlotFile(slot, kKeyFile, kMaxSmallFileSize);
+    if (!cert || !encrypted) return kSlotCorrupt;
+    key = DecryptPrivateKey(*encrypted, pin->second);
+    if (!key || EVP_PKEY_eq(key.get(), X509_get0_pubkey(cert.get())) != 1) {
+      key.reset();
+      ClearOpensslErrors();
+      return kSlotCorrupt;
+    }
+    return kOk;
+  }
+
+  std::string deviceDir_;
+  std::map<std::string, std::string> pins_;  // slot folder -> PIN of the last good login
+  bool timestampEnabled_ = true;
+  TimestampServer server_;
+};
+
+}  // namespace
+
+std::unique_ptr<IKeyOperator> MakeSoftKeyOperator(const std::string& deviceDir) {
+  return std::make_unique<SoftKeyOperator>(deviceDir);
+}
+
+}  // namespace softkey
+
+extern "C" int CreateKeyOpertor(IKeyOperator** out, const char16_t*) {
+  if (out == nullptr) return softkey::kBadArgument;
+  *out = softkey::MakeSoftKeyOperator().release();
+  return softkey::kOk;
+}
+
+extern "C" void ReleaseKeyOpertor(IKeyOperator* op) { delete op; }
+
+extern "C" void SetKeyDeviceFolder(const char* path) { softkey::SetProcessDeviceFolder(path != nullptr ? path : ""); }
