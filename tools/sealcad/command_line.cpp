@@ -1,0 +1,164 @@
+#include "tools/sealcad/command_line.h"
+
+namespace {
+
+const std::vector<OptionSpec> kGlobalOptions = {
+    {"--ukey", nullptr, true}, {"--module", nullptr, true}, {"--no-module", nullptr, false},
+    {"--help", "-h", false},   {"--version", nullptr, false},
+};
+
+const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name) {
+  for (const OptionSpec& o : options)
+    if (name == o.name || (o.shortName && name == o.shortName)) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> ParsedCommand::value(const std::string& option) const {
+  const auto it = values.find(option);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+const std::vector<SubcommandSpec>& subcommandSpecs() {
+  static const std::vector<SubcommandSpec> specs = {
+      {"sign",
+       {{"--output", "-o", true}, {"--cert", nullptr, true}, {"--pin-file", nullptr, true},
+        {"--pin-stdin", nullptr, false}, {"--layers", nullptr, true}, {"--at", nullptr, true},
+        {"--corner", nullptr, true}},
+       1, 1,
+       "sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin] [--layers A:B:...] [--at X,Y] [--corner X,Y]"},
+      {"verify", {{"--json", nullptr, false}}, 1, -1, "verify DRAWING... [--json]"},
+      {"revoke",
+       {{"--output", "-o", true}, {"--pin-file", nullptr, true}, {"--pin-stdin", nullptr, false}},
+       2, 2,
+       "revoke DRAWING SIGN_DICTn [-o OUT] [--pin-file F | --pin-stdin]"},
+      {"about", {}, 0, 0, "about"},
+      {"keys", {}, 0, 0, "keys"},
+      {"shell", {}, 0, -1, "shell [DRAWING...]"},
+  };
+  return specs;
+}
+
+const SubcommandSpec* findSubcommand(const std::string& name) {
+  for (const SubcommandSpec& s : subcommandSpecs())
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
+bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* global, ParsedCommand* command,
+                      std::string* error) {
+  *global = GlobalOptions{};
+  *command = ParsedCommand{};
+  const SubcommandSpec* spec = nullptr;
+  bool optionsEnded = false;
+  auto fail = [&](std::string message) {
+    *error = std::move(message);
+    return false;
+  };
+  auto positional = [&](const std::string& word) -> bool {
+    if (!spec) {
+      spec = findSubcommand(word);
+      if (!spec) return fail("unknown command '" + word + "'");
+      command->name = word;
+      return true;
+    }
+    command->args.push_back(word);
+    return true;
+  };
+
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    const std::string& word = argv[i];
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+      if (!positional(word)) return false;
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = word;
+    std::optional<std::string> inlineValue;
+    const auto equals = word.find('=');
+    if (word.rfind("--", 0) == 0 && equals != std::string::npos) {
+      name = word.substr(0, equals);
+      inlineValue = word.substr(equals + 1);
+    }
+    const OptionSpec* option = findOption(kGlobalOptions, name);
+    const bool isGlobal = option != nullptr;
+    if (!option && spec) option = findOption(spec->options, name);
+    if (!option) return fail(spec ? "unknown option '" + name + "' for '" + spec->name + "'" : "unknown option '" + name + "'");
+    std::optional<std::string> value;
+    if (option->takesValue) {
+      if (inlineValue) value = *inlineValue;
+      else if (i + 1 < argv.size()) value = argv[++i];
+      else return fail(std::string("option '") + option->name + "' needs a value");
+    } else if (inlineValue) {
+      return fail(std::string("option '") + option->name + "' takes no value");
+    }
+    const std::string key = option->name;
+    if (isGlobal) {
+      if ((key == "--ukey" && global->ukey) || (key == "--module" && global->module))
+        return fail("option '" + key + "' given twice");
+      if (key == "--ukey") global->ukey = value;
+      else if (key == "--module") global->module = value;
+      else if (key == "--no-module") global->noModule = true;
+      else if (key == "--help") global->help = true;
+      else if (key == "--version") global->version = true;
+      continue;
+    }
+    if (command->has(key)) return fail("option '" + key + "' given twice");
+    if (value) command->values[key] = *value;
+    else command->flags[key] = true;
+  }
+  if (global->help || global->version) return true;
+  if (global->module && global->noModule) return fail("--module and --no-module exclude each other");
+  if (!spec) return fail("no command given");
+  const int count = static_cast<int>(command->args.size());
+  if (count < spec->minArgs) return fail("'" + command->name + "' needs more arguments: " + spec->synopsis);
+  if (spec->maxArgs >= 0 && count > spec->maxArgs)
+    return fail("'" + command->name + "' takes fewer arguments: " + spec->synopsis);
+  return true;
+}
+
+std::string helpText() {
+  std::string text =
+      "Usage: sealcad [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n"
+      "\n"
+      "A CAD host for electronic seals: opens DXF drawings, loads the seal module and runs its\n"
+      "commands.\n"
+      "\n"
+      "Commands:\n";
+  for (const SubcommandSpec& s : subcommandSpecs()) text += std::string("  sealcad ") + s.synopsis + "\n";
+  text +=
+      "\n"
+      "  sign     stamps a seal on the drawing and saves it (to OUT when -o is given)\n"
+      "  verify   checks every seal of the drawings; --json prints one JSON document\n"
+      "  revoke   removes the seal stored as SIGN_DICTn (holder of its certificate only)\n"
+      "  about    shows the module's about dialog\n"
+      "  keys     lists the certificates on the key device\n"
+      "  shell    a host command line: the module's commands by global or local name and the\n"
+      "           host's own NEW, OPEN, SAVE [path], CLOSE, LIST and QUIT; reads a script from\n"
+      "           standard input when it is not a terminal. CLOSE does not save.\n"
+      "\n"
+      "Global options:\n"
+      "  --ukey DIR      the key device folder (default $SEALCAD_UKEY, else the user's\n"
+      "                  VEMOData/UKey folder)\n"
+      "  --module PATH   the module to load (default ../lib/sealcad/ArxVemoCad.arx beside\n"
+      "                  this program)\n"
+      "  --no-module     run without loading any module\n"
+      "  --help, -h      this text\n"
+      "  --version       the program's version\n"
+      "\n"
+      "The PIN may also come from $SEALCAD_PIN. It is never printed.\n"
+      "\n"
+      "Exit status (with several drawings the most severe wins, in the order 64, 4, 3, 1, 2, 0):\n"
+      "  0   success (verify: at least one seal, all valid)\n"
+      "  1   a seal is invalid, or the command ended with an alert, a refusal or a cancel\n"
+      "  2   verify found no seal\n"
+      "  3   a drawing cannot be read (missing, malformed, unsupported)\n"
+      "  4   a drawing cannot be written (the file on disk is unchanged)\n"
+      "  64  usage error\n";
+  return text;
+}

@@ -1,0 +1,55 @@
+// sealcad's command line: global options, the subcommand, its options and arguments.
+//
+// Parsing only checks the shape (known options, values present, argument counts, no option
+// given twice); each subcommand checks the meaning of its values. Global options may stand
+// before or after the subcommand; "--name=value" and "--name value" are both accepted, and
+// "--" ends the options.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct GlobalOptions {
+  std::optional<std::string> ukey;    // --ukey DIR: the software key device folder
+  std::optional<std::string> module;  // --module PATH: the module to load instead of the default
+  bool noModule = false;              // --no-module: run the host without any module
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedCommand {
+  std::string name;                            // empty when only global options were given
+  std::map<std::string, std::string> values;   // option name (long form) -> value
+  std::map<std::string, bool> flags;           // option name (long form) -> given
+  std::vector<std::string> args;
+
+  bool has(const std::string& option) const { return values.count(option) || flags.count(option); }
+  std::optional<std::string> value(const std::string& option) const;
+};
+
+struct OptionSpec {
+  const char* name;       // long form, "--cert"
+  const char* shortName;  // "-o", or nullptr
+  bool takesValue;
+};
+
+struct SubcommandSpec {
+  const char* name;
+  std::vector<OptionSpec> options;
+  int minArgs;
+  int maxArgs;  // -1: no limit
+  const char* synopsis;
+};
+
+// The subcommands and their options.
+const std::vector<SubcommandSpec>& subcommandSpecs();
+const SubcommandSpec* findSubcommand(const std::string& name);
+
+// False with a message in *error when the command line has the wrong shape.
+bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* global, ParsedCommand* command,
+                      std::string* error);
+
+// The full help text.
+std::string helpText();
