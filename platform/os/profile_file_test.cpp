@@ -113,7 +113,7 @@ TEST_F(ProfileFileTest, DecodesEveryTextFormWindowsEditorsSave) {
       {"utf-8", "[S]\nName=\xe5\x8d\xb0\xe7\xab\xa0\n"},
       {"utf-8 with BOM", "\xef\xbb\xbf[S]\r\nName=\xe5\x8d\xb0\xe7\xab\xa0\r\n"},
       {"gbk", "[S]\r\nName=\xd3\xa1\xd5\xc2\r\n"},
-      {"utf-16le with BOM", std::string("\xff\xfe[\0S\0]\0\n\0N\0a\0m\0e\0=\0\x70\x53\xe0\x7a\n\0", 28)},
+      {"utf-16le with BOM", std::string("\xff\xfe[\0S\0]\0\n\0N\0a\0m\0e\0=\0\x70\x53\xe0\x7a\n\0", 26)},
   };
   for (const auto& c : cases) {
     const std::u16string path = Write(c.bytes);
