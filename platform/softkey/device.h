@@ -20,6 +20,7 @@ inline constexpr char kEncCertFile[] = "enc-cert.der";
 inline constexpr char kKeyFile[] = "key.p8";
 inline constexpr char kEncKeyFile[] = "enc-key.p8";
 inline constexpr char kRetriesFile[] = "retries";
+inline constexpr char kRetriesMaxFile[] = "retries.max";
 inline constexpr char kAdminPinFile[] = "admin-pin";
 inline constexpr char kKeyInfoFile[] = "keyinfo.json";
 inline constexpr char kSealDerFile[] = "seal.der";

@@ -121,7 +121,7 @@ int UnlockSlot(const std::string& slotDir, const std::string& adminPin) {
   int max = counter.max;
   if (max <= 0) {
     // The counter file itself was damaged; its maximum is recorded beside it at creation.
-    auto text = ReadTextFileCapped(JoinPath(slotDir, "retries.max"), 16);
+    auto text = ReadTextFileCapped(JoinPath(slotDir, kRetriesMaxFile), 16);
     max = text ? std::atoi(text->c_str()) : 0;
     if (max < 1 || max > kMaxRetries) max = 5;
   }

@@ -1,0 +1,309 @@
+#include "tools/ukeytool/commands.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "platform/os/codepage.h"
+#include "platform/softkey/cert_parser.h"
+#include "platform/softkey/device.h"
+#include "platform/softkey/file_io.h"
+#include "platform/softkey/pin_guard.h"
+#include "platform/softkey/private_key.h"
+#include "platform/softkey/provision.h"
+#include "platform/softkey/seal_picture_check.h"
+#include "platform/softkey/seseal.h"
+#include "platform/softkey/status.h"
+#include "platform/softkey/text.h"
+#include "tools/ukeytool/arguments.h"
+
+namespace ukeytool {
+
+namespace {
+
+constexpr char kCreateHelp[] =
+    "usage: ukeytool create DIR --algo rsa|ec|sm2 --subject \"/CN=.../O=...\" --pin-file F\n"
+    "         [--admin-pin-file F] [--days N] [--retries N] [--keytype standard|gass|skf_kfx]\n"
+    "         [--key-id TEXT] [--seal-name S --seal-type T --seal-code C\n"
+    "          (--seal-picture FILE.bmp|png | --seal-picture-rle FILE) [--seal-size-mm W,H]]\n"
+    "         [--platform-code P] [--key-time EPOCH] [--issuer CADIR] [--kdf-iterations N]\n"
+    "\n"
+    "Adds a slot to the key device folder DIR (created when missing): a signing certificate and\n"
+    "an encryption certificate with their keys, the keys encrypted with the PIN read from the\n"
+    "first line of --pin-file. Without --issuer the certificates are self-signed.\n"
+    "  --admin-pin-file  administrator PIN that can unlock the slot after too many wrong PINs;\n"
+    "                    without it a locked slot stays locked\n"
+    "  --days            certificate and seal validity (default 730)\n"
+    "  --retries         wrong PINs allowed before the slot locks (default 5)\n"
+    "  --keytype         the key kind reported in the key information (default standard)\n"
+    "  --key-id          value of the certificate extension 2.16.156.112548\n"
+    "  --seal-*          the seal on the slot; sm2 slots get an electronic seal that carries the\n"
+    "                    picture as given, rsa and ec slots need a run-length picture\n"
+    "  --seal-size-mm    printed seal size in millimetres (default 40,40)\n"
+    "  --platform-code   platform code of an sm2 seal (empty or 000000: seal held on the key)\n"
+    "  --key-time        sets the key device's clock (seconds since 1970; 0 = no clock)\n"
+    "  --kdf-iterations  PBKDF2 iterations protecting the keys (default 600000, at least 10000)\n";
+
+constexpr char kCaHelp[] =
+    "usage: ukeytool ca create CADIR --algo rsa|ec|sm2 --subject \"/CN=.../O=...\" [--days N]\n"
+    "\n"
+    "Makes a test issuing authority in CADIR (ca-cert.der, ca-key.pem). Its key is stored\n"
+    "unencrypted: use it for tests and demonstrations only.\n";
+
+constexpr char kListHelp[] =
+    "usage: ukeytool list DIR\n"
+    "\n"
+    "Shows every slot of the key device DIR: index, holder, serial number, algorithm, validity,\n"
+    "key kind, PIN tries left and the seal.\n";
+
+constexpr char kUnlockHelp[] =
+    "usage: ukeytool unlock DIR INDEX --admin-pin-file F\n"
+    "\n"
+    "Gives slot INDEX all its PIN tries back when F holds the slot's administrator PIN.\n";
+
+int Usage(const char* help, const std::string& error) {
+  if (!error.empty()) std::fprintf(stderr, "ukeytool: %s\n", error.c_str());
+  std::fputs(help, stderr);
+  return 64;
+}
+
+int Failed(const std::string& message) {
+  std::fprintf(stderr, "ukeytool: %s\n", message.c_str());
+  return 1;
+}
+
+// The first line of a PIN file, without its line break. nullopt when unreadable.
+std::optional<std::string> ReadPin(const std::string& path) {
+  auto text = softkey::ReadTextFileCapped(path, 4096);
+  if (!text) return std::nullopt;
+  std::string pin = text->substr(0, text->find('\n'));
+  if (!pin.empty() && pin.back() == '\r') pin.pop_back();
+  softkey::WipeString(*text);
+  return pin;
+}
+
+std::string Narrow(const std::u16string& wide) { return platform::Utf16ToUtf8Lossy(wide); }
+
+std::string DateText(int64_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return buf;
+}
+
+std::string Option(const Arguments& a, const std::string& name) {
+  auto it = a.options.find(name);
+  return it == a.options.end() ? std::string() : it->second;
+}
+
+// Reads the seal picture options into the slot options; returns an error text or empty.
+std::string ReadSealPicture(const Arguments& a, softkey::SlotOptions& o) {
+  std::string file = Option(a, "seal-picture");
+  std::string rle = Option(a, "seal-picture-rle");
+  if (!file.empty() && !rle.empty()) return "give either --seal-picture or --seal-picture-rle";
+  if (file.empty() && rle.empty()) return "a seal needs --seal-picture or --seal-picture-rle";
+  auto bytes = softkey::ReadFileCapped(file.empty() ? rle : file, softkey::kMaxSealSize);
+  if (!bytes) return "cannot read the seal picture " + (file.empty() ? rle : file);
+  o.sealPicture = *bytes;
+  if (!rle.empty()) {
+    o.sealPictureType = "RLE";
+    return softkey::CheckRunLengthPicture(o.sealPicture);
+  }
+  if (bytes->size() > 8 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P' && (*bytes)[2] == 'N' && (*bytes)[3] == 'G') {
+    o.sealPictureType = "PNG";
+  } else if (bytes->size() > 54 && (*bytes)[0] == 'B' && (*bytes)[1] == 'M') {
+    o.sealPictureType = "BMP";
+  } else {
+    return "the seal picture is neither a PNG nor a BMP file";
+  }
+  if (o.algorithm != "sm2") {
+    return "rsa and ec slots store the seal picture in run-length form; converting BMP/PNG files is not "
+           "built in yet, give the picture with --seal-picture-rle";
+  }
+  return {};
+}
+
+}  // namespace
+
+int RunCreate(const std::vector<std::string>& args) {
+  std::string error;
+  auto a = ParseArguments(args,
+                          {"algo", "subject", "pin-file", "admin-pin-file", "days", "retries", "keytype", "key-id",
+                           "seal-name", "seal-type", "seal-code", "seal-picture", "seal-picture-rle", "seal-size-mm",
+                           "platform-code", "key-time", "issuer", "kdf-iterations"},
+                          error);
+  if (!a) return Usage(kCreateHelp, error);
+  if (a->help) {
+    std::fputs(kCreateHelp, stdout);
+    return 0;
+  }
+  if (a->positional.size() != 1) return Usage(kCreateHelp, "create needs exactly one key device folder");
+  for (const char* required : {"algo", "subject", "pin-file"}) {
+    if (!a->options.count(required)) return Usage(kCreateHelp, std::string("missing --") + required);
+  }
+  softkey::SlotOptions o;
+  o.algorithm = Option(*a, "algo");
+  o.subject = Option(*a, "subject");
+  auto days = IntegerOption(*a, "days", 730, 1, 36500, error);
+  auto retries = IntegerOption(*a, "retries", 5, 1, 99, error);
+  auto iterations = IntegerOption(*a, "kdf-iterations", softkey::kDefaultKdfIterations, softkey::kMinKdfIterations,
+                                  100000000, error);
+  auto keyTime = IntegerOption(*a, "key-time", 0, 0, 253402300799LL, error);
+  if (!days || !retries || !iterations || !keyTime) return Usage(kCreateHelp, error);
+  o.days = static_cast<int>(*days);
+  o.retries = static_cast<int>(*retries);
+  o.kdfIterations = static_cast<int>(*iterations);
+  if (a->options.count("key-time")) o.keyTime = *keyTime;
+  if (a->options.count("keytype")) o.keyType = Option(*a, "keytype");
+  o.keyId = Option(*a, "key-id");
+  o.issuerDir = Option(*a, "issuer");
+  o.platformCode = Option(*a, "platform-code");
+  auto pin = ReadPin(Option(*a, "pin-file"));
+  if (!pin) return Failed("cannot read the PIN file");
+  o.pin = *pin;
+  softkey::WipeString(*pin);
+  if (a->options.count("admin-pin-file")) {
+    auto admin = ReadPin(Option(*a, "admin-pin-file"));
+    if (!admin || admin->empty()) return Failed("cannot read the administrator PIN file, or it is empty");
+    o.adminPin = *admin;
+    softkey::WipeString(*admin);
+  }
+  o.sealName = Option(*a, "seal-name");
+  o.sealType = Option(*a, "seal-type");
+  o.sealCode = Option(*a, "seal-code");
+  bool anySeal = !o.sealName.empty() || !o.sealType.empty() || !o.sealCode.empty() ||
+                 a->options.count("seal-picture") || a->options.count("seal-picture-rle");
+  if (anySeal) {
+    if (o.sealName.empty()) return Usage(kCreateHelp, "a seal needs --seal-name");
+    std::string problem = ReadSealPicture(*a, o);
+    if (!problem.empty()) return Failed(problem);
+    std::string size = Option(*a, "seal-size-mm");
+    if (!size.empty()) {
+      unsigned w = 0, h = 0;
+      char extra = 0;
+      if (std::sscanf(size.c_str(), "%u,%u%c", &w, &h, &extra) != 2 || w < 1 || h < 1 || w > 1000 || h > 1000) {
+        return Usage(kCreateHelp, "--seal-size-mm needs W,H in millimetres (1 to 1000)");
+      }
+      o.sealWidthMm = w;
+      o.sealHeightMm = h;
+    }
+  }
+  softkey::ProvisionResult r = softkey::CreateSlot(a->positional[0], o);
+  softkey::WipeString(o.pin);
+  softkey::WipeString(o.adminPin);
+  if (!r.ok) return Failed(r.message);
+  std::printf("created %s\n", r.dir.c_str());
+  return 0;
+}
+
+int RunCaCreate(const std::vector<std::string>& args) {
+  std::string error;
+  auto a = ParseArguments(args, {"algo", "subject", "days"}, error);
+  if (!a) return Usage(kCaHelp, error);
+  if (a->help) {
+    std::fputs(kCaHelp, stdout);
+    return 0;
+  }
+  if (a->positional.size() != 1) return Usage(kCaHelp, "ca create needs exactly one folder");
+  if (!a->options.count("algo") || !a->options.count("subject")) return Usage(kCaHelp, "missing --algo or --subject");
+  auto days = IntegerOption(*a, "days", 3650, 1, 36500, error);
+  if (!days) return Usage(kCaHelp, error);
+  softkey::AuthorityOptions o;
+  o.algorithm = Option(*a, "algo");
+  o.subject = Option(*a, "subject");
+  o.days = static_cast<int>(*days);
+  softkey::ProvisionResult r = softkey::CreateAuthority(a->positional[0], o);
+  if (!r.ok) return Failed(r.message);
+  std::printf("created %s\n", r.dir.c_str());
+  return 0;
+}
+
+int RunList(const std::vector<std::string>& args) {
+  std::string error;
+  auto a = ParseArguments(args, {}, error);
+  if (!a) return Usage(kListHelp, error);
+  if (a->help) {
+    std::fputs(kListHelp, stdout);
+    return 0;
+  }
+  if (a->positional.size() != 1) return Usage(kListHelp, "list needs exactly one key device folder");
+  const std::string& dir = a->positional[0];
+  if (!softkey::IsDirectory(dir)) return Failed("no key device at " + dir);
+  auto slots = softkey::ListSlotDirs(dir);
+  int64_t clock = softkey::ReadDeviceClock(dir);
+  std::printf("key device %s: %zu slot(s)%s\n", Printable(dir).c_str(), slots.size(),
+              clock != 0 ? (", key clock " + DateText(clock)).c_str() : "");
+  for (size_t i = 0; i < slots.size(); ++i) {
+    auto der = softkey::ReadSlotFile(slots[i], softkey::kCertFile, softkey::kMaxCertSize);
+    std::unique_ptr<CVEMO_CertParser, void (*)(CVEMO_CertParser*)> cert(
+        der ? DecodeCert(platform::Utf8ToUtf16Lossy(softkey::Base64Encode(*der)).c_str()) : nullptr,
+        ReleaseCertParser);
+    if (!cert) {
+      std::printf("[%zu] %s: unreadable certificate\n", i, Printable(slots[i]).c_str());
+      continue;
+    }
+    softkey::RetryCounter counter = softkey::ReadRetryCounter(slots[i]);
+    auto keyInfo = softkey::ReadTextFileCapped(softkey::JoinPath(slots[i], softkey::kKeyInfoFile), 4096);
+    std::printf("[%zu] %s\n", i, Printable(Narrow(cert->GetHolderName())).c_str());
+    std::printf("    serial     %s\n", Narrow(cert->GetSerialNumber()).c_str());
+    std::printf("    algorithm  %s\n", Narrow(cert->GetSignatureAlgorithmOid()).c_str());
+    std::printf("    valid      %s to %s\n", DateText(cert->GetValidFrom()).c_str(),
+                DateText(cert->GetValidTo()).c_str());
+    std::printf("    key info   %s\n", keyInfo ? Printable(*keyInfo).c_str() : "(unreadable)");
+    if (counter.max > 0) {
+      std::printf("    PIN tries  %d of %d%s\n", counter.left, counter.max, counter.left == 0 ? " (locked)" : "");
+    } else {
+      std::printf("    PIN tries  counter unreadable (locked)\n");
+    }
+    std::string seal = "(none)";
+    if (auto sealDer = softkey::ReadSlotFile(slots[i], softkey::kSealDerFile, softkey::kMaxSealSize)) {
+      softkey::SESeal parsed;
+      seal = softkey::ParseSeal(sealDer->data(), sealDer->size(), parsed)
+                 ? parsed.info.name + " (" + parsed.info.typeName + ", code " + parsed.info.code + ")"
+                 : "(damaged electronic seal)";
+    } else if (softkey::FileExists(softkey::JoinPath(slots[i], softkey::kSealJsonFile))) {
+      seal = "seal picture record";
+    }
+    std::printf("    seal       %s\n", Printable(seal).c_str());
+  }
+  return 0;
+}
+
+int RunUnlock(const std::vector<std::string>& args) {
+  std::string error;
+  auto a = ParseArguments(args, {"admin-pin-file"}, error);
+  if (!a) return Usage(kUnlockHelp, error);
+  if (a->help) {
+    std::fputs(kUnlockHelp, stdout);
+    return 0;
+  }
+  if (a->positional.size() != 2 || !a->options.count("admin-pin-file")) {
+    return Usage(kUnlockHelp, "unlock needs DIR, INDEX and --admin-pin-file");
+  }
+  const std::string& indexText = a->positional[1];
+  if (indexText.empty() || indexText.size() > 6 || indexText.find_first_not_of("0123456789") != std::string::npos) {
+    return Usage(kUnlockHelp, "INDEX must be a slot number");
+  }
+  auto slots = softkey::ListSlotDirs(a->positional[0]);
+  size_t index = std::stoul(indexText);
+  if (index >= slots.size()) return Failed("the key device has no slot " + indexText);
+  auto admin = ReadPin(Option(*a, "admin-pin-file"));
+  if (!admin) return Failed("cannot read the administrator PIN file");
+  int status = softkey::UnlockSlot(slots[index], *admin);
+  softkey::WipeString(*admin);
+  switch (status) {
+    case softkey::kOk:
+      std::printf("slot %zu unlocked\n", index);
+      return 0;
+    case softkey::kWrongPin:
+      return Failed("wrong administrator PIN");
+    case softkey::kSlotCorrupt:
+      return Failed("slot " + indexText + " has no administrator PIN; it stays locked");
+    default:
+      return Failed("cannot write the retry counter of slot " + indexText);
+  }
+}
+
+}  // namespace ukeytool

@@ -1,0 +1,49 @@
+// ukeytool: makes and manages software key devices for sealcad.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/ukeytool/commands.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: ukeytool COMMAND ...\n"
+    "\n"
+    "Makes and manages software key devices (a folder per device, a slot per certificate).\n"
+    "\n"
+    "commands:\n"
+    "  create DIR ...         add a slot (certificate, key, PIN, seal) to the key device DIR\n"
+    "  ca create CADIR ...    make a test issuing authority\n"
+    "  list DIR               show the slots of a key device\n"
+    "  unlock DIR INDEX ...   open a locked slot with its administrator PIN\n"
+    "\n"
+    "\"ukeytool COMMAND --help\" explains a command.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  const std::string command = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "create") return ukeytool::RunCreate(rest);
+  if (command == "list") return ukeytool::RunList(rest);
+  if (command == "unlock") return ukeytool::RunUnlock(rest);
+  if (command == "ca") {
+    if (!rest.empty() && rest[0] == "create") return ukeytool::RunCaCreate({rest.begin() + 1, rest.end()});
+    if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) return ukeytool::RunCaCreate({"--help"});
+    std::fputs("ukeytool: \"ca\" knows only \"create\"\n", stderr);
+    return 64;
+  }
+  std::fprintf(stderr, "ukeytool: unknown command \"%s\"\n%s", command.c_str(), kUsage);
+  return 64;
+}
