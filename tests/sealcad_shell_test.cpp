@@ -1,0 +1,192 @@
+// Runs the built sealcad program: its help, its command-line checks, and `shell` driven by a
+// script on standard input with the runtime's test module loaded.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string buildDir() {
+  const char* dir = std::getenv("SEALCAD_BUILD_DIR");
+  return dir ? dir : ".";
+}
+
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SealcadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sealcad-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs sealcad in the scratch folder with `input` on standard input.
+  Outcome run(const std::string& args, const std::string& input = "", const std::string& env = "") {
+    std::ofstream(dir_ / "stdin.txt", std::ios::binary) << input;
+    const std::string command = "cd " + quoted(dir_.string()) + " && " + env + " " +
+                                quoted(buildDir() + "/bin/sealcad") + " " + args +
+                                " <stdin.txt >stdout.txt 2>stderr.txt";
+    Outcome r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir_ / "stdout.txt");
+    r.err = slurp(dir_ / "stderr.txt");
+    return r;
+  }
+  static std::string module() { return quoted(buildDir() + "/test-bin/modules/runtime_test_module.arx"); }
+  fs::path dir_;
+};
+
+TEST_F(SealcadTest, HelpNamesEveryCommandOptionAndExitStatus) {
+  const Outcome r = run("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* expected :
+       {"sealcad sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin]", "sealcad verify DRAWING... [--json]",
+        "sealcad revoke DRAWING SIGN_DICTn", "sealcad about", "sealcad keys", "sealcad shell [DRAWING...]",
+        "--ukey DIR", "--module PATH", "--version", "64  usage error", "4   a drawing cannot be written"})
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
+  EXPECT_EQ(run("shell --help").out, r.out) << "help wins wherever it stands";
+}
+
+TEST_F(SealcadTest, VersionIsPrinted) {
+  const Outcome r = run("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("sealcad ", 0), 0u);
+}
+
+TEST_F(SealcadTest, BadCommandLinesAreUsageErrors) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"", "no command given"},
+      {"frobnicate", "unknown command 'frobnicate'"},
+      {"verify", "needs more arguments"},
+      {"about extra", "takes fewer arguments"},
+      {"keys --json", "unknown option '--json' for 'keys'"},
+      {"sign a.dxf --cert", "needs a value"},
+      {"sign a.dxf --cert x1", "--cert needs a certificate entry number"},
+      {"sign a.dxf --cert 1 --cert 2", "given twice"},
+      {"sign a.dxf --at 1", "--at needs a point written X,Y"},
+      {"sign a.dxf --corner 1,nan", "--corner needs a point"},
+      {"sign a.dxf --layers A::B", "without empty names"},
+      {"sign a.dxf --pin-file p --pin-stdin", "exclude each other"},
+      {"revoke a.dxf SIGN_DICT100", "SIGN_DICT0 to SIGN_DICT99"},
+      {"revoke a.dxf SIGN_DICT01", "SIGN_DICT0 to SIGN_DICT99"},
+      {"--module m --no-module shell", "exclude each other"},
+      {"--json=1 verify a.dxf", "unknown option '--json'"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 64) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
+TEST_F(SealcadTest, SubcommandsNotWiredYetSaySoWithARefusal) {
+  for (const char* args : {"sign a.dxf -o b.dxf --cert 0 --layers 0:WALLS --at 0,0 --corner=10,10",
+                           "verify a.dxf b.dxf --json", "revoke a.dxf SIGN_DICT7 --pin-stdin", "about", "keys"}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("not available yet"), std::string::npos) << args;
+  }
+}
+
+TEST_F(SealcadTest, ShellRunsAScriptWithHostAndModuleCommands) {
+  const std::string script =
+      "NEW\n"
+      "SAVE first.dxf\n"
+      "local_hello\n"
+      "GLOBAL_ASK 1,2\n"
+      "5,6\n"
+      "GLOBAL_FRAME\n"
+      "LIST\n"
+      "CLOSE\n"
+      "OPEN first.dxf\n"
+      "GLOBAL_ALERT\n"
+      "ok\n"
+      "QUIT\n"
+      "LOCAL_HELLO\n";
+  const Outcome r = run("--module " + module() + " shell", script);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* expected : {"[module] init", "[module] image module loaded", "[module] hello",
+                               "[module] rectangle 1,2 5,6", "[module] frame queued, setting now -1",
+                               "Enter image frame setting [0/1/2] <1>: 2", "Enter image frame setting [0/1/2] <2>: 0",
+                               "TEST_GROUP1  GLOBAL_HELLO / LOCAL_HELLO", "Test电子签章(&A)",
+                               "Hello  [GLOBAL_HELLO ]", "Bye  [GLOBAL_BYE ]  help: Help", "[module] box ok",
+                               "[module] drawing loaded first.dxf", "[module] about to destroy first.dxf", "[module] unload"})
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n--- stdout ---\n" << r.out;
+  EXPECT_EQ(r.out.find("[module] hello", r.out.find("QUIT")), std::string::npos) << "nothing runs after QUIT";
+  EXPECT_NE(r.err.find("[提示] Continue?"), std::string::npos) << "message boxes go to standard error";
+  EXPECT_NE(r.err.find("警告: test alert"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "first.dxf"));
+}
+
+TEST_F(SealcadTest, ShellExitStatusReportsUnreadableDrawingsAndFailedSaves) {
+  std::ofstream(dir_ / "junk.dxf") << "0\nNOT A DRAWING\n";
+  struct Case {
+    const char* label;
+    std::string args;
+    std::string script;
+    int status;
+    const char* message;  // expected on stdout or stderr
+  } cases[] = {
+      {"missing drawing argument", "--no-module shell missing.dxf", "LIST\n", 3, "missing.dxf"},
+      {"malformed drawing from OPEN", "--no-module shell", "OPEN junk.dxf\n", 3, "junk.dxf"},
+      {"save into a missing folder", "--no-module shell", "NEW\nSAVE no/such/dir/x.dxf\n", 4, "x.dxf"},
+      {"save failure beats unreadable", "--no-module shell missing.dxf", "NEW\nSAVE no/dir/x.dxf\n", 4, "x.dxf"},
+      {"unknown command", "--no-module shell", "FROB\n", 1, "Unknown command \"FROB\""},
+      {"end of input is a normal end", "--no-module shell", "NEW\n", 0, "Command:"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args, c.script);
+    EXPECT_EQ(r.status, c.status) << c.label << "\n" << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.label;
+  }
+}
+
+TEST_F(SealcadTest, ShellWithoutItsModuleOrImageModuleStillRuns) {
+  const Outcome missing = run("--module " + quoted((dir_ / "absent.arx").string()) + " shell", "LIST\n");
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_NE(missing.err.find("absent.arx does not exist; the shell runs without it"), std::string::npos) << missing.err;
+
+  const Outcome noImage = run("--module " + module() + " shell", "QUIT\n", "SEALCAD_FAIL_IMAGE_MODULE=1");
+  EXPECT_EQ(noImage.status, 0);
+  EXPECT_NE(noImage.out.find("无法加载acISMobj19.dbx"), std::string::npos) << noImage.out;
+
+  const Outcome old = run("--module " + quoted(buildDir() + "/test-bin/modules/runtime_old_module.arx") + " shell", "");
+  EXPECT_EQ(old.status, 1);
+  EXPECT_NE(old.err.find("host interface version 18"), std::string::npos) << old.err;
+}
+
+}  // namespace
