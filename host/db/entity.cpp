@@ -1,0 +1,254 @@
+#include "host/db/entity.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "host/db/database_impl.h"
+#include "host/db/symbol_tables.h"
+
+namespace {
+constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr const char* kEnt = "AcDbEntity";
+}  // namespace
+
+const AcRxClass* AcDbEntity::desc() { return acrxFindClass("AcDbEntity"); }
+
+double AcDbEntity::realOr(std::string_view m, int code, double fallback) const {
+  return view().real(m, code).value_or(fallback);
+}
+
+AcGePoint3d AcDbEntity::pointOr(std::string_view m, int code, AcGePoint3d fallback) const {
+  return view().point(m, code).value_or(fallback);
+}
+
+AcGeVector3d AcDbEntity::normalIn(std::string_view m) const {
+  return pointOr(m, 210, AcGeVector3d{0, 0, 1});
+}
+
+std::u16string AcDbEntity::layer() const {
+  auto t = view().text(kEnt, 8);
+  if (!t) return u"0";
+  auto* slot = objectId().slot();
+  return slot && slot->db ? slot->db->decodeText(*t) : std::u16string(t->begin(), t->end());
+}
+
+AcDbObjectId AcDbEntity::layerId() const {
+  AcDbDatabase* db = database();
+  if (!db) return {};
+  AcDbLayerTable* table = nullptr;
+  if (acdbOpenObject(table, db->layerTableId(), AcDb::kForRead) != Acad::eOk) return {};
+  AcDbObjectId id;
+  table->getAt(layer(), id);
+  table->close();
+  return id;
+}
+
+Acad::ErrorStatus AcDbEntity::setLayer(std::u16string_view name) {
+  if (auto es = assertWriteEnabled(); es != Acad::eOk && objectId().slot()) return es;
+  auto* slot = objectId().slot();
+  std::string raw = slot && slot->db ? slot->db->encodeText(name) : std::string(name.begin(), name.end());
+  setTagValue(kEnt, 8, raw);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId) {
+  AcDbLayerTableRecord* rec = nullptr;
+  if (auto es = acdbOpenObject(rec, layerId, AcDb::kForRead); es != Acad::eOk) return es;
+  std::u16string name = rec->getName();
+  rec->close();
+  return setLayer(name);
+}
+
+unsigned short AcDbEntity::colorIndex() const {
+  auto v = view().integer(kEnt, 62);
+  if (!v) return 256;
+  return static_cast<unsigned short>(std::abs(*v));  // a negative colour marks a layer "off"
+}
+
+Acad::ErrorStatus AcDbEntity::setColorIndex(unsigned short color) {
+  if (auto es = assertWriteEnabled(); es != Acad::eOk && objectId().slot()) return es;
+  setTagInt(kEnt, 62, color);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::getStretchPoints(AcGePoint3dArray& points) const {
+  points.clear();
+  return Acad::eOk;
+}
+
+// ---- lines, circles, arcs, ellipses ----
+static cadhost::TagList entityHead(cadhost::TextStore& store, std::string_view marker) {
+  cadhost::TextStore::Builder b;
+  b.add(100, "AcDbEntity");
+  b.add(8, "0");
+  b.add(100, marker);
+  return b.finish(store);
+}
+
+AcDbLine::AcDbLine() { mutableTags() = entityHead(textStore(), "AcDbLine"); setDxfRecordName("LINE"); setRxClass(acrxFindClass("AcDbLine")); }
+AcDbLine::AcDbLine(const AcGePoint3d& s, const AcGePoint3d& e) : AcDbLine() {
+  setTagPoint("AcDbLine", 10, s);
+  setTagPoint("AcDbLine", 11, e);
+}
+AcGePoint3d AcDbLine::startPoint() const { return pointOr("AcDbLine", 10); }
+AcGePoint3d AcDbLine::endPoint() const { return pointOr("AcDbLine", 11); }
+double AcDbLine::thickness() const { return realOr("AcDbLine", 39, 0); }
+AcGeVector3d AcDbLine::normal() const { return normalIn("AcDbLine"); }
+Acad::ErrorStatus AcDbLine::setStartPoint(const AcGePoint3d& p) { setTagPoint("AcDbLine", 10, p); return Acad::eOk; }
+Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& p) { setTagPoint("AcDbLine", 11, p); return Acad::eOk; }
+
+AcDbCircle::AcDbCircle() { mutableTags() = entityHead(textStore(), "AcDbCircle"); setDxfRecordName("CIRCLE"); setRxClass(acrxFindClass("AcDbCircle")); }
+AcDbCircle::AcDbCircle(const AcGePoint3d& c, double r) : AcDbCircle() {
+  setTagPoint("AcDbCircle", 10, c);
+  setTagDouble("AcDbCircle", 40, r);
+}
+AcGePoint3d AcDbCircle::center() const { return pointOr("AcDbCircle", 10); }
+double AcDbCircle::radius() const { return realOr("AcDbCircle", 40, 0); }
+double AcDbCircle::thickness() const { return realOr("AcDbCircle", 39, 0); }
+AcGeVector3d AcDbCircle::normal() const { return normalIn("AcDbCircle"); }
+double AcDbCircle::circumference() const { return 2 * std::numbers::pi * radius(); }
+double AcDbCircle::diameter() const { return 2 * radius(); }
+Acad::ErrorStatus AcDbCircle::setRadius(double r) { setTagDouble("AcDbCircle", 40, r); return Acad::eOk; }
+Acad::ErrorStatus AcDbCircle::setCenter(const AcGePoint3d& c) { setTagPoint("AcDbCircle", 10, c); return Acad::eOk; }
+
+AcGePoint3d AcDbArc::center() const { return pointOr("AcDbCircle", 10); }
+double AcDbArc::radius() const { return realOr("AcDbCircle", 40, 0); }
+double AcDbArc::startAngle() const { return realOr("AcDbArc", 50, 0) * kDeg; }
+double AcDbArc::endAngle() const { return realOr("AcDbArc", 51, 0) * kDeg; }
+double AcDbArc::totalAngle() const {
+  double a = std::fmod(endAngle() - startAngle(), 2 * std::numbers::pi);
+  if (a <= 0) a += 2 * std::numbers::pi;
+  return a;
+}
+double AcDbArc::length() const { return radius() * totalAngle(); }
+double AcDbArc::thickness() const { return realOr("AcDbCircle", 39, 0); }
+AcGeVector3d AcDbArc::normal() const { return normalIn("AcDbCircle"); }
+
+AcGePoint3d AcDbEllipse::center() const { return pointOr("AcDbEllipse", 10); }
+AcGeVector3d AcDbEllipse::majorAxis() const { return pointOr("AcDbEllipse", 11); }
+AcGeVector3d AcDbEllipse::normal() const { return normalIn("AcDbEllipse"); }
+double AcDbEllipse::radiusRatio() const { return realOr("AcDbEllipse", 40, 1); }
+AcGeVector3d AcDbEllipse::minorAxis() const {
+  return normal().crossProduct(majorAxis()) * (radiusRatio() / std::max(normal().length(), 1e-300));
+}
+static double paramToAngle(double p, double ratio) {
+  double a = std::atan2(ratio * std::sin(p), std::cos(p));
+  if (a < 0) a += 2 * std::numbers::pi;
+  return a;
+}
+double AcDbEllipse::startAngle() const { return paramToAngle(realOr("AcDbEllipse", 41, 0), radiusRatio()); }
+double AcDbEllipse::endAngle() const {
+  return paramToAngle(realOr("AcDbEllipse", 42, 2 * std::numbers::pi), radiusRatio());
+}
+
+// ---- points, rays, texts ----
+AcGePoint3d AcDbPoint::position() const { return pointOr("AcDbPoint", 10); }
+double AcDbPoint::thickness() const { return realOr("AcDbPoint", 39, 0); }
+AcGeVector3d AcDbPoint::normal() const { return normalIn("AcDbPoint"); }
+double AcDbPoint::ecsRotation() const { return realOr("AcDbPoint", 50, 0) * kDeg; }
+
+AcGePoint3d AcDbRay::basePoint() const { return pointOr("AcDbRay", 10); }
+AcGeVector3d AcDbRay::unitDir() const { return pointOr("AcDbRay", 11); }
+AcGePoint3d AcDbRay::secondPoint() const { return basePoint() + unitDir(); }
+AcGePoint3d AcDbXline::basePoint() const { return pointOr("AcDbXline", 10); }
+AcGeVector3d AcDbXline::unitDir() const { return pointOr("AcDbXline", 11); }
+AcGePoint3d AcDbXline::secondPoint() const { return basePoint() + unitDir(); }
+
+static std::u16string decodeFor(const AcDbObject* o, std::string_view raw) {
+  auto* slot = o->objectId().slot();
+  if (slot && slot->db) return slot->db->decodeText(raw);
+  return std::u16string(raw.begin(), raw.end());
+}
+
+std::u16string AcDbText::textString() const { return decodeFor(this, view().text("AcDbText", 1).value_or("")); }
+AcGePoint3d AcDbText::position() const { return pointOr("AcDbText", 10); }
+AcGePoint3d AcDbText::alignmentPoint() const { return pointOr("AcDbText", 11); }
+AcGeVector3d AcDbText::normal() const { return normalIn("AcDbText"); }
+double AcDbText::height() const { return realOr("AcDbText", 40, 0); }
+double AcDbText::widthFactor() const { return realOr("AcDbText", 41, 1); }
+double AcDbText::rotation() const { return realOr("AcDbText", 50, 0) * kDeg; }
+
+AcGePoint3d AcDbMText::location() const { return pointOr("AcDbMText", 10); }
+AcGeVector3d AcDbMText::direction() const {
+  if (auto d = view().point("AcDbMText", 11)) return *d;
+  double r = realOr("AcDbMText", 50, 0);
+  return {std::cos(r), std::sin(r), 0};
+}
+double AcDbMText::width() const { return realOr("AcDbMText", 41, 0); }
+double AcDbMText::textHeight() const { return realOr("AcDbMText", 40, 0); }
+std::u16string AcDbMText::contents() const {
+  std::string raw;
+  auto v = view();
+  auto [b, e] = v.subclassRange("AcDbMText");
+  for (std::size_t i = b; i < e; ++i)
+    if (tags()[i].code == 3) raw += tags()[i].value();
+  raw += v.text("AcDbMText", 1).value_or("");
+  return decodeFor(this, raw);
+}
+
+AcGePoint3d AcDbShape::position() const { return pointOr("AcDbShape", 10); }
+double AcDbShape::size() const { return realOr("AcDbShape", 40, 0); }
+std::u16string AcDbShape::name() const { return decodeFor(this, view().text("AcDbShape", 2).value_or("")); }
+double AcDbShape::rotation() const { return realOr("AcDbShape", 50, 0) * kDeg; }
+double AcDbShape::widthFactor() const { return realOr("AcDbShape", 41, 1); }
+double AcDbShape::oblique() const { return realOr("AcDbShape", 51, 0) * kDeg; }
+double AcDbShape::thickness() const { return realOr("AcDbShape", 39, 0); }
+AcGeVector3d AcDbShape::normal() const { return normalIn("AcDbShape"); }
+
+AcGeVector3d AcDbSolid::normal() const { return normalIn("AcDbTrace"); }
+double AcDbSolid::thickness() const { return realOr("AcDbTrace", 39, 0); }
+AcGeVector3d AcDbTrace::normal() const { return normalIn("AcDbTrace"); }
+double AcDbTrace::thickness() const { return realOr("AcDbTrace", 39, 0); }
+
+// ---- viewports, multilines, references, dimensions, solids ----
+double AcDbViewport::height() const { return realOr("AcDbViewport", 41, 0); }
+double AcDbViewport::width() const { return realOr("AcDbViewport", 40, 0); }
+AcGePoint3d AcDbViewport::centerPoint() const { return pointOr("AcDbViewport", 10); }
+AcGePoint3d AcDbViewport::viewTarget() const { return pointOr("AcDbViewport", 17); }
+AcGeVector3d AcDbViewport::viewDirection() const { return pointOr("AcDbViewport", 16, {0, 0, 1}); }
+double AcDbViewport::viewHeight() const { return realOr("AcDbViewport", 45, 0); }
+AcGePoint2d AcDbViewport::viewCenter() const { auto p = pointOr("AcDbViewport", 12); return {p.x, p.y}; }
+double AcDbViewport::twistAngle() const { return realOr("AcDbViewport", 51, 0) * kDeg; }
+double AcDbViewport::lensLength() const { return realOr("AcDbViewport", 42, 50); }
+double AcDbViewport::frontClipDistance() const { return realOr("AcDbViewport", 43, 0); }
+double AcDbViewport::backClipDistance() const { return realOr("AcDbViewport", 44, 0); }
+double AcDbViewport::snapAngle() const { return realOr("AcDbViewport", 50, 0) * kDeg; }
+AcGePoint2d AcDbViewport::snapBasePoint() const { auto p = pointOr("AcDbViewport", 13); return {p.x, p.y}; }
+AcGeVector2d AcDbViewport::snapIncrement() const { auto p = pointOr("AcDbViewport", 14); return {p.x, p.y}; }
+double AcDbViewport::customScale() const {
+  double vh = viewHeight();
+  return vh != 0 ? height() / vh : 1.0;
+}
+
+double AcDbMline::scale() const { return realOr("AcDbMline", 40, 1); }
+AcGeVector3d AcDbMline::normal() const { return normalIn("AcDbMline"); }
+
+AcGePoint3d AcDbBlockReference::position() const { return pointOr("AcDbBlockReference", 10); }
+double AcDbBlockReference::rotation() const { return realOr("AcDbBlockReference", 50, 0) * kDeg; }
+AcGeVector3d AcDbBlockReference::normal() const { return normalIn("AcDbBlockReference"); }
+Acad::ErrorStatus AcDbBlockReference::getStretchPoints(AcGePoint3dArray& points) const {
+  points = {position()};
+  return Acad::eOk;
+}
+
+AcGeVector3d AcDbDimension::normal() const { return normalIn("AcDbDimension"); }
+Acad::ErrorStatus AcDbDimension::getStretchPoints(AcGePoint3dArray& points) const {
+  points.clear();
+  auto v = view();
+  for (int code : {10, 11, 13, 14, 15, 16})
+    if (auto p = v.point("", code)) points.push_back(*p);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDb3dSolid::getArea(double& area) const {
+  area = 0;
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDb3dSolid::getMassProp(AcDb3dSolidMassProps& props) const {
+  props = AcDb3dSolidMassProps{};
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBody::getStretchPoints(AcGePoint3dArray& points) const {
+  points.clear();
+  return Acad::eOk;
+}

@@ -1,0 +1,171 @@
+#include "host/db/tag.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace cadhost {
+
+std::string_view TextStore::keep(std::string_view text) {
+  auto block = std::make_unique<char[]>(text.size() + 1);
+  if (!text.empty()) std::memcpy(block.get(), text.data(), text.size());
+  std::string_view view(block.get(), text.size());
+  blocks_.push_back(std::move(block));
+  return view;
+}
+
+void TextStore::Builder::add(int code, std::string_view value) {
+  codes_.push_back({code, {text_.size(), value.size()}});
+  text_.append(value);
+}
+
+void TextStore::Builder::addDouble(int code, double value) { add(code, formatDouble(value)); }
+
+void TextStore::Builder::addInt(int code, long long value) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  add(code, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+void TextStore::Builder::addPoint(int firstCode, const AcGePoint3d& p, bool withZ) {
+  addDouble(firstCode, p.x);
+  addDouble(firstCode + 10, p.y);
+  if (withZ) addDouble(firstCode + 20, p.z);
+}
+
+TagList TextStore::Builder::finish(TextStore& store) {
+  std::string_view all = store.keep(text_);
+  TagList tags;
+  tags.reserve(codes_.size());
+  for (const auto& [code, range] : codes_) tags.emplace_back(code, all.substr(range.first, range.second));
+  codes_.clear();
+  text_.clear();
+  return tags;
+}
+
+std::string formatDouble(double value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  std::string s(buf, r.ptr);
+  // DXF readers expect a decimal point in reals; "1e+20" reads fine, "3" is written "3.0".
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
+static std::string_view trim(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+  return t;
+}
+
+std::optional<double> parseDouble(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+  return v;
+}
+
+std::optional<long long> parseInt(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  long long v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::uint64_t> parseHex(std::string_view text) {
+  text = trim(text);
+  std::uint64_t v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+  return v;
+}
+
+TagType tagTypeOf(int code) {
+  if (code >= 0 && code <= 9) return TagType::kText;
+  if (code == 105 || (code >= 320 && code <= 369) || (code >= 390 && code <= 399) ||
+      code == 480 || code == 481 || code == 1005)
+    return TagType::kHandle;
+  if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
+      (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
+    return TagType::kReal;
+  if ((code >= 60 && code <= 99) || (code >= 160 && code <= 179) || (code >= 270 && code <= 289) ||
+      (code >= 370 && code <= 389) || (code >= 400 && code <= 409) || (code >= 420 && code <= 429) ||
+      (code >= 440 && code <= 459) || (code >= 1060 && code <= 1071))
+    return TagType::kInt;
+  if (code >= 290 && code <= 299) return TagType::kBool;
+  if ((code >= 310 && code <= 319) || code == 1004) return TagType::kBinary;
+  return TagType::kText;
+}
+
+std::size_t TagView::xdataBegin() const {
+  for (std::size_t i = 0; i < tags_.size(); ++i)
+    if (tags_[i].code == 1001) return i;
+  return tags_.size();
+}
+
+std::pair<std::size_t, std::size_t> TagView::subclassRange(std::string_view marker) const {
+  const std::size_t end = xdataBegin();
+  if (marker.empty()) return {0, end};
+  bool anyMarker = false;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (tags_[i].code != 100) continue;
+    anyMarker = true;
+    if (tags_[i].value() == marker) {
+      std::size_t j = i + 1;
+      while (j < end && tags_[j].code != 100) ++j;
+      return {i + 1, j};
+    }
+  }
+  if (!anyMarker) return {0, end};
+  return {end, end};
+}
+
+std::optional<std::size_t> TagView::find(std::string_view marker, int code, std::size_t nth) const {
+  auto [b, e] = subclassRange(marker);
+  int depth = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    const Tag& t = tags_[i];
+    if (t.code == 102) {
+      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
+      continue;
+    }
+    if (depth) continue;
+    if (t.code == code && nth-- == 0) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> TagView::real(std::string_view marker, int code) const {
+  auto i = find(marker, code);
+  if (!i) return std::nullopt;
+  return parseDouble(tags_[*i].value());
+}
+
+std::optional<long long> TagView::integer(std::string_view marker, int code) const {
+  auto i = find(marker, code);
+  if (!i) return std::nullopt;
+  return parseInt(tags_[*i].value());
+}
+
+std::optional<std::string_view> TagView::text(std::string_view marker, int code) const {
+  auto i = find(marker, code);
+  if (!i) return std::nullopt;
+  return tags_[*i].value();
+}
+
+std::optional<AcGePoint3d> TagView::point(std::string_view marker, int code) const {
+  auto i = find(marker, code);
+  if (!i) return std::nullopt;
+  AcGePoint3d p;
+  p.x = parseDouble(tags_[*i].value()).value_or(0);
+  if (*i + 1 < tags_.size() && tags_[*i + 1].code == code + 10)
+    p.y = parseDouble(tags_[*i + 1].value()).value_or(0);
+  if (*i + 2 < tags_.size() && tags_[*i + 2].code == code + 20)
+    p.z = parseDouble(tags_[*i + 2].value()).value_or(0);
+  return p;
+}
+
+}  // namespace cadhost

@@ -1,0 +1,97 @@
+// Tags: the group-code/value pairs that DXF drawings are made of, and the form in which the
+// database keeps every object's data.
+//
+// A Tag does not own its text: it points into the file buffer the database read, or into a
+// TextBlock that the owning object keeps. Keeping tags as slices (16 bytes each, no heap
+// object per tag) is what lets a drawing with millions of tags load quickly and in little
+// memory; an object that is not changed is written back from exactly these bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/db/geometry.h"
+
+namespace cadhost {
+
+struct Tag {
+  const char* data = nullptr;
+  std::uint32_t size = 0;
+  std::int32_t code = 0;
+
+  Tag() = default;
+  Tag(int c, std::string_view v)
+      : data(v.data()), size(static_cast<std::uint32_t>(v.size())), code(c) {}
+  std::string_view value() const { return {data, size}; }
+};
+using TagList = std::vector<Tag>;
+
+// Text storage for tags an object creates or changes. The texts never move once added, so
+// tags may point at them for as long as the TextStore lives.
+class TextStore {
+ public:
+  // Copies `text` and returns a view of the stored copy.
+  std::string_view keep(std::string_view text);
+  // Builds a whole tag list at once: values are collected in one buffer, so a long chain
+  // costs one allocation rather than one per value.
+  class Builder {
+   public:
+    void add(int code, std::string_view value);
+    void addDouble(int code, double value);
+    void addInt(int code, long long value);
+    void addPoint(int firstCode, const AcGePoint3d& p, bool withZ = true);
+    // Moves the collected tags into `store` and returns them.
+    TagList finish(TextStore& store);
+    bool empty() const { return codes_.empty(); }
+
+   private:
+    std::string text_;
+    std::vector<std::pair<int, std::pair<std::size_t, std::size_t>>> codes_;
+  };
+  void clear() { blocks_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+};
+
+// Shortest text that reads back as the same double (std::to_chars).
+std::string formatDouble(double value);
+
+// Numbers in tag values: surrounding blanks are ignored; std::nullopt for non-numbers.
+std::optional<double> parseDouble(std::string_view text);
+std::optional<long long> parseInt(std::string_view text);
+std::optional<std::uint64_t> parseHex(std::string_view text);
+
+// True for group codes whose values are texts, integers, reals, handles (in DXF terms).
+enum class TagType { kText, kInt, kReal, kHandle, kBinary, kBool };
+TagType tagTypeOf(int code);
+
+// A view of one object's tags with look-ups by subclass and group code.
+// Tags in application groups ("102 {NAME" ... "102 }") and extended data (from the first
+// 1001) are not part of any subclass and are never matched.
+class TagView {
+ public:
+  explicit TagView(const TagList& tags) : tags_(tags) {}
+  // Index of the first tag with `code` inside the subclass `marker` ("AcDbCircle"), or in
+  // the whole data part when the object has no subclass markers (R12) or marker is empty.
+  std::optional<std::size_t> find(std::string_view marker, int code, std::size_t nth = 0) const;
+  std::optional<double> real(std::string_view marker, int code) const;
+  std::optional<long long> integer(std::string_view marker, int code) const;
+  std::optional<std::string_view> text(std::string_view marker, int code) const;
+  // A point stored as code, code+10, code+20.
+  std::optional<AcGePoint3d> point(std::string_view marker, int code) const;
+  // [begin, end) of the data tags of a subclass (after its marker).
+  std::pair<std::size_t, std::size_t> subclassRange(std::string_view marker) const;
+  // Index of the first extended-data tag (1001), or tags.size().
+  std::size_t xdataBegin() const;
+  const TagList& tags() const { return tags_; }
+
+ private:
+  const TagList& tags_;
+};
+
+}  // namespace cadhost

@@ -1,0 +1,464 @@
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "host/db/builtin_classes.h"
+#include "host/db/dictionary.h"
+#include "host/db/polyline.h"
+#include "host/db/symbol_tables.h"
+#include "host/dxf/custom_objects.h"
+#include "host/dxf/dxf_io.h"
+#include "host/dxf/tag_reader.h"
+
+namespace cadhost::dxf {
+
+namespace {
+
+struct ReadError {
+  std::string what;
+  std::size_t line;
+};
+
+class Reader {
+ public:
+  Reader(DatabaseImpl& db) : db_(db), in_(db.fileText) {}
+
+  void run() {
+    Tag t;
+    if (db_.fileText.rfind("AutoCAD Binary DXF", 0) == 0) fail("binary DXF files are not supported");
+    std::set<std::string> seen;
+    while (true) {
+      if (!in_.next(t)) {
+        if (!in_.error().empty()) fail(in_.error());
+        fail("the file ends without EOF");
+      }
+      if (t.code == 999) continue;
+      if (t.code != 0) fail("a section was expected, found group " + std::to_string(t.code));
+      if (t.value() == "EOF") break;
+      if (t.value() != "SECTION") fail("a section was expected, found \"" + shown(t.value()) + "\"");
+      Tag name;
+      if (!in_.next(name) || name.code != 2) fail("a section without a name");
+      std::string sname(name.value());
+      if (!seen.insert(sname).second) fail("section " + sname + " appears twice");
+      db_.sectionOrder.push_back(sname);
+      if (sname == "HEADER") header();
+      else if (sname == "CLASSES") classes();
+      else if (sname == "TABLES") tables();
+      else if (sname == "BLOCKS") blocks();
+      else if (sname == "ENTITIES") entities();
+      else if (sname == "OBJECTS") objects();
+      else raw(sname);
+    }
+    finish();
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) { throw ReadError{what, in_.line()}; }
+  static std::string shown(std::string_view v) {
+    std::string s(v.substr(0, 40));
+    for (char& c : s)
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return s;
+  }
+
+  Tag need() {
+    Tag t;
+    if (!in_.next(t)) fail(in_.error().empty() ? "the file ends inside a section" : in_.error());
+    return t;
+  }
+
+  // Reads a record's tags up to (not including) the next group 0, checking number values.
+  TagList recordTags() {
+    TagList tags;
+    int depth = 0;
+    while (true) {
+      Tag t = need();
+      if (t.code == 0) {
+        in_.unread();
+        break;
+      }
+      if (t.code == 102) {
+        if (!t.value().empty() && t.value().front() == '{') {
+          if (depth) fail("an application group opens inside another");
+          depth = 1;
+        } else {
+          depth = 0;
+        }
+      }
+      auto type = tagTypeOf(t.code);
+      if (type == TagType::kReal && !parseDouble(t.value())) fail("group " + std::to_string(t.code) + " needs a number, found \"" + shown(t.value()) + "\"");
+      if ((type == TagType::kInt || type == TagType::kBool) && !parseInt(t.value()))
+        fail("group " + std::to_string(t.code) + " needs an integer, found \"" + shown(t.value()) + "\"");
+      if (type == TagType::kHandle && !t.value().empty() && !parseHex(t.value()))
+        fail("group " + std::to_string(t.code) + " needs a handle, found \"" + shown(t.value()) + "\"");
+      tags.push_back(t);
+    }
+    return tags;
+  }
+
+  void header() {
+    while (true) {
+      Tag t = need();
+      if (t.code == 0) {
+        if (t.value() == "ENDSEC") return;
+        fail("HEADER section is not closed");
+      }
+      if (t.code == 9) {
+        db_.header.vars().push_back(HeaderStore::Var{std::string(t.value()), {}});
+      } else if (!db_.header.vars().empty()) {
+        db_.header.vars().back().values.push_back(t);
+      } else if (t.code != 999) {
+        fail("a header value without a variable name");
+      }
+    }
+  }
+
+  void classes() {
+    while (true) {
+      Tag t = need();
+      if (t.code != 0) fail("CLASS expected");
+      if (t.value() == "ENDSEC") return;
+      if (t.value() != "CLASS") fail("CLASS expected, found \"" + shown(t.value()) + "\"");
+      db_.classes.push_back(recordTags());
+    }
+  }
+
+  // Creates the typed object for a record and registers its handle.
+  AcDbObjectId makeObject(std::string_view name, TagList tags, bool isEntity) {
+    TagView v(tags);
+    long long flags = 0;
+    if (name == "POLYLINE" || name == "VERTEX" || name == "DIMENSION") flags = v.integer("", 70).value_or(0);
+    const AcRxClass* cls = classForRecord(name, flags, isEntity);
+    std::unique_ptr<AcDbObject> obj;
+    if (cls && cls->isCustom()) obj = std::make_unique<AcDbProxyEntity>();  // made typed in finish()
+    else if (cls) obj.reset(cls->create());
+    if (!obj) obj = isEntity ? std::unique_ptr<AcDbObject>(new AcDbProxyEntity) : std::make_unique<AcDbObject>();
+    obj->setRxClass(cls);
+    obj->setDxfRecordName(name);
+    std::uint64_t handle = 0;
+    if (!tags.empty() && (tags[0].code == 5 || tags[0].code == 105)) {
+      handle = parseHex(tags[0].value()).value_or(0);
+    } else {
+      for (const auto& t : tags)
+        if (t.code == 5 || t.code == 105) { handle = parseHex(t.value()).value_or(0); break; }
+    }
+    obj->mutableTags() = std::move(tags);
+    if (handle == 0) {
+      if (!db_.r12 && name != "CLASS") {
+        // A record without a handle gets one, written as its first tag.
+        handle = db_.takeHandle();
+        auto& tg = obj->mutableTags();
+        tg.insert(tg.begin(), Tag(5, obj->textStore().keep(AcDbHandle(handle).toHex())));
+      } else {
+        handle = db_.takeHandle();
+      }
+    } else if (auto* s = db_.slotFor(handle, false); s && s->object) {
+      fail("handle " + AcDbHandle(handle).toHex() + " is used twice");
+    }
+    std::uint64_t owner = 0;
+    if (auto o = obj->view().text("", 330)) owner = parseHex(*o).value_or(0);
+    AcDbObjectId id = db_.add(std::move(obj), handle);
+    id.slot()->ownerHandle = owner;
+    return id;
+  }
+
+  // A record name at the current position ("0 NAME" already read by the caller).
+  AcDbObjectId record(std::string_view name, bool isEntity) { return makeObject(name, recordTags(), isEntity); }
+
+  void tables() {
+    while (true) {
+      Tag t = need();
+      if (t.code != 0) fail("TABLE expected");
+      if (t.value() == "ENDSEC") return;
+      if (t.value() != "TABLE") fail("TABLE expected, found \"" + shown(t.value()) + "\"");
+      TagList head = recordTags();
+      std::string tname(TagView(head).text("", 2).value_or(""));
+      std::unique_ptr<AcDbSymbolTable> table;
+      if (tname == "LAYER") table = std::make_unique<AcDbLayerTable>();
+      else if (tname == "BLOCK_RECORD") table = std::make_unique<AcDbBlockTable>();
+      else table = std::make_unique<AcDbSymbolTable>();
+      AcDbSymbolTable* tp = table.get();
+      AcDbObjectId tid = makeObjectFrom(std::move(table), "TABLE", std::move(head));
+      db_.tables.push_back(tid);
+      if (tname == "LAYER") db_.layerTable = tid;
+      if (tname == "BLOCK_RECORD") db_.blockTable = tid;
+      while (true) {
+        Tag r = need();
+        if (r.code != 0) fail("a table record expected");
+        if (r.value() == "ENDTAB") break;
+        if (r.value() == "ENDSEC" || r.value() == "TABLE") fail("table " + tname + " is not closed");
+        AcDbObjectId rid;
+        if (r.value() == "LAYER") rid = makeObjectFrom(std::make_unique<AcDbLayerTableRecord>(), "LAYER", recordTags());
+        else if (r.value() == "BLOCK_RECORD") rid = makeObjectFrom(std::make_unique<AcDbBlockTableRecord>(), "BLOCK_RECORD", recordTags());
+        else rid = makeObjectFrom(std::make_unique<AcDbSymbolTableRecord>(), r.value(), recordTags());
+        tp->records.push_back(rid);
+      }
+    }
+  }
+
+  AcDbObjectId makeObjectFrom(std::unique_ptr<AcDbObject> obj, std::string_view name, TagList tags) {
+    AcDbObjectId id = makeObject(name, std::move(tags), false);
+    // Replace the generic object by the table-specific one, keeping the data.
+    obj->mutableTags() = std::move(id.slot()->object->mutableTags());
+    obj->textStore() = std::move(id.slot()->object->textStore());
+    obj->setDxfRecordName(name);
+    const AcRxClass* cls = name == "LAYER"          ? acrxFindClass("AcDbLayerTableRecord")
+                           : name == "BLOCK_RECORD" ? acrxFindClass("AcDbBlockTableRecord")
+                           : name == "TABLE"        ? acrxFindClass("AcDbSymbolTable")
+                                                    : acrxFindClass("AcDbSymbolTableRecord");
+    obj->setRxClass(cls);
+    id.slot()->object = std::move(obj);
+    id.slot()->object->attachSlot(id.slot());
+    return id;
+  }
+
+  // Reads entities until `stop` ("ENDSEC" or "ENDBLK"); the stop record is left unread.
+  void entityList(AcDbObjectIdArray& out, std::string_view stop) {
+    AcDbObjectIdArray* subs = nullptr;
+    while (true) {
+      Tag t = need();
+      if (t.code != 0) fail("an entity expected, found group " + std::to_string(t.code));
+      if (t.value() == stop) {
+        in_.unread();
+        return;
+      }
+      if (t.value() == "ENDSEC" || t.value() == "ENDBLK" || t.value() == "SECTION" || t.value() == "EOF" ||
+          t.value() == "BLOCK")
+        fail("unexpected " + shown(t.value()) + " among entities");
+      std::string_view name = t.value();
+      AcDbObjectId id = record(name, true);
+      AcDbObject* obj = id.slot()->object.get();
+      if (subs && (name == "VERTEX" || name == "ATTRIB" || name == "SEQEND")) {
+        subs->push_back(id);
+        if (name == "SEQEND") subs = nullptr;
+        continue;
+      }
+      subs = nullptr;
+      out.push_back(id);
+      if (auto* pl = dynamic_cast<AcDbOldPolylineBase*>(obj)) subs = &pl->subEntities;
+      else if (auto* br = dynamic_cast<AcDbBlockReference*>(obj); br && obj->view().integer("", 66).value_or(0) == 1)
+        subs = &br->subEntities;
+    }
+  }
+
+  void blocks() {
+    while (true) {
+      Tag t = need();
+      if (t.code != 0) fail("BLOCK expected");
+      if (t.value() == "ENDSEC") return;
+      if (t.value() != "BLOCK") fail("BLOCK expected, found \"" + shown(t.value()) + "\"");
+      AcDbObjectId begin = record("BLOCK", true);
+      AcDbObjectIdArray ents;
+      entityList(ents, "ENDBLK");
+      need();
+      AcDbObjectId end = record("ENDBLK", true);
+      pendingBlocks_.push_back({begin, end, std::move(ents)});
+    }
+  }
+
+  void entities() {
+    entityList(db_.entities, "ENDSEC");
+    need();
+  }
+
+  void objects() {
+    while (true) {
+      Tag t = need();
+      if (t.code != 0) fail("an object expected, found group " + std::to_string(t.code));
+      if (t.value() == "ENDSEC") return;
+      db_.objects.push_back(record(t.value(), false));
+    }
+  }
+
+  void raw(const std::string& name) {
+    RawSection s{name, {}};
+    while (true) {
+      Tag t = need();
+      if (t.code == 0 && t.value() == "ENDSEC") break;
+      if (t.code == 0 && (t.value() == "SECTION" || t.value() == "EOF")) fail("section " + name + " is not closed");
+      s.tags.push_back(t);
+    }
+    db_.rawSections.push_back(std::move(s));
+  }
+
+  AcDbBlockTableRecord* recordOf(AcDbObjectId id) {
+    auto* s = id.slot();
+    return s && s->object ? dynamic_cast<AcDbBlockTableRecord*>(s->object.get()) : nullptr;
+  }
+
+  void finish();
+
+  struct PendingBlock {
+    AcDbObjectId begin, end;
+    AcDbObjectIdArray entities;
+  };
+  DatabaseImpl& db_;
+  TagReader in_;
+  std::vector<PendingBlock> pendingBlocks_;
+};
+
+bool isModelOrPaper(std::u16string_view name, bool& model) {
+  std::u16string up;
+  for (char16_t c : name) up += (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+  model = up == u"*MODEL_SPACE";
+  return model || up == u"*PAPER_SPACE";
+}
+
+void Reader::finish() {
+  auto ver = db_.header.value("$ACADVER").value_or("AC1009");
+  while (!ver.empty() && ver.back() == ' ') ver.pop_back();
+  db_.release = ver;
+  db_.r12 = ver <= "AC1009";
+  if (!db_.r12 && (ver < "AC1015" || ver > "AC1032")) fail("release " + ver + " is not supported");
+  if (auto seed = db_.header.value("$HANDSEED")) {
+    if (auto h = parseHex(*seed)) db_.slotFor(*h, true);  // reserves handles below the seed
+  }
+
+  // Block records: found by their owner link, else by name; drawings without a block
+  // record table (R12) get records of their own that are never written.
+  AcDbBlockTable* bt = db_.blockTable.isNull() ? nullptr : dynamic_cast<AcDbBlockTable*>(db_.blockTable.slot()->object.get());
+  auto findRecord = [&](const AcDbObject* begin) -> AcDbObjectId {
+    std::uint64_t owner = begin->objectId().slot()->ownerHandle;
+    AcDbObjectId id = db_.idOf(owner);
+    if (recordOf(id)) return id;
+    auto name = begin->view().text("", 2).value_or("");
+    if (bt)
+      for (auto r : bt->records)
+        if (recordOf(r) && r.slot()->object->view().text("", 2) == name) return r;
+    auto rec = std::make_unique<AcDbBlockTableRecord>();
+    rec->setDxfRecordName("BLOCK_RECORD");
+    rec->setRxClass(acrxFindClass("AcDbBlockTableRecord"));
+    TextStore::Builder b;
+    b.add(2, name);
+    rec->mutableTags() = b.finish(rec->textStore());
+    return db_.add(std::move(rec), 0);
+  };
+  for (auto& pb : pendingBlocks_) {
+    AcDbObjectId rid = findRecord(pb.begin.slot()->object.get());
+    auto* rec = recordOf(rid);
+    rec->blockBegin = pb.begin;
+    rec->blockEnd = pb.end;
+    rec->entities = std::move(pb.entities);
+    db_.blocks.push_back(rid);
+    bool model = false;
+    if (isModelOrPaper(db_.decodeText(rec->view().text("", 2).value_or("")), model)) (model ? db_.modelSpace : db_.paperSpace) = rid;
+  }
+  if (bt) {
+    for (auto r : bt->records) {
+      bool model = false;
+      if (auto* rec = recordOf(r); rec && isModelOrPaper(rec->getName(), model)) {
+        if (model && db_.modelSpace.isNull()) db_.modelSpace = r;
+        if (!model && db_.paperSpace.isNull()) db_.paperSpace = r;
+      }
+    }
+  }
+  if (db_.modelSpace.isNull()) {
+    if (!db_.r12 && db_.release >= "AC1015" && bt) fail("the drawing has no *Model_Space block");
+    auto rec = std::make_unique<AcDbBlockTableRecord>();
+    rec->setDxfRecordName("BLOCK_RECORD");
+    TextStore::Builder b;
+    b.add(2, "*Model_Space");
+    rec->mutableTags() = b.finish(rec->textStore());
+    db_.modelSpace = db_.add(std::move(rec), 0);
+  }
+  for (auto id : db_.entities) {
+    AcDbObjectId owner = db_.idOf(id.slot()->ownerHandle);
+    AcDbBlockTableRecord* rec = recordOf(owner);
+    if (!rec) {
+      bool paper = id.slot()->object->view().integer("AcDbEntity", 67).value_or(0) == 1;
+      rec = recordOf(paper && !db_.paperSpace.isNull() ? db_.paperSpace : db_.modelSpace);
+    }
+    if (rec) rec->entities.push_back(id);
+  }
+
+  // The named-object dictionary is the first object of the OBJECTS section.
+  for (auto id : db_.objects) {
+    if (id.slot()->object->dxfRecordName() == "DICTIONARY") {
+      db_.nod = id;
+      break;
+    }
+  }
+  if (db_.nod.isNull()) {
+    if (!db_.r12 && std::find(db_.sectionOrder.begin(), db_.sectionOrder.end(), "OBJECTS") != db_.sectionOrder.end())
+      fail("the OBJECTS section has no named-object dictionary");
+    auto dict = std::make_unique<AcDbDictionary>();
+    db_.nod = db_.add(std::move(dict), 0);
+    if (!db_.r12) {
+      auto& tags = db_.nod.slot()->object->mutableTags();
+      tags.insert(tags.begin(), {Tag(5, db_.nod.slot()->object->textStore().keep(AcDbHandle(db_.nod.handle()).toHex())),
+                                 Tag(330, "0")});
+      db_.objects.insert(db_.objects.begin(), db_.nod);
+      if (std::find(db_.sectionOrder.begin(), db_.sectionOrder.end(), "OBJECTS") == db_.sectionOrder.end())
+        db_.sectionOrder.push_back("OBJECTS");
+    }
+  }
+
+  // Dictionaries must form a tree: an entry may not lead back to its own dictionary.
+  for (auto id : db_.objects) {
+    auto* dict = dynamic_cast<AcDbDictionary*>(id.slot()->object.get());
+    if (!dict) continue;
+    std::set<ObjectSlot*> path{id.slot()};
+    std::vector<std::pair<AcDbObjectId, int>> stack{{id, 0}};
+    std::size_t steps = 0;
+    while (!stack.empty()) {
+      auto [cur, depth] = stack.back();
+      stack.pop_back();
+      if (++steps > 1000000 || depth > 1000) fail("dictionaries are nested too deeply");
+      auto* d = dynamic_cast<AcDbDictionary*>(cur.slot()->object.get());
+      if (!d) continue;
+      for (auto& [name, child] : d->entries()) {
+        if (child == id) fail("dictionary " + AcDbHandle(id.handle()).toHex() + " owns itself");
+        if (!child.isNull() && child.slot()->object && child.slot()->ownerHandle == cur.handle().value() &&
+            dynamic_cast<AcDbDictionary*>(child.slot()->object.get()))
+          stack.push_back({child, depth + 1});
+      }
+    }
+  }
+
+  std::string error;
+  if (makeCustomObjects(db_, error) != Acad::eOk) fail(error);
+}
+
+}  // namespace
+
+Acad::ErrorStatus readFile(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::ifstream probe(path);
+    error = "cannot read " + path + ": " + (probe ? "access denied" : "no such file");
+    return probe ? Acad::eFileAccessErr : Acad::eFileNotFound;
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read " + path + ": read error";
+    return Acad::eFileAccessErr;
+  }
+  text = std::move(buf).str();
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus readDrawing(DatabaseImpl& db, std::string text, std::string& error) {
+  db.clear();
+  db.fileText = std::move(text);
+  try {
+    Reader(db).run();
+  } catch (const ReadError& e) {
+    error = "cannot read DRAWING: " + e.what + ", at line " + std::to_string(e.line);
+    return Acad::eInvalidDxfFile;
+  }
+  return Acad::eOk;
+}
+
+AcDbObjectId layerByName(const DatabaseImpl& db, std::string_view rawName) {
+  auto* s = db.layerTable.slot();
+  if (!s || !s->object) return {};
+  auto* table = dynamic_cast<AcDbSymbolTable*>(s->object.get());
+  AcDbObjectId id;
+  if (table) table->getAt(db.decodeText(rawName), id);
+  return id;
+}
+
+std::uint64_t nextHandle(const DatabaseImpl& db) { return db.peekHandle(); }
+
+}  // namespace cadhost::dxf

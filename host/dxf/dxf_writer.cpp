@@ -1,0 +1,219 @@
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "host/db/dictionary.h"
+#include "host/db/polyline.h"
+#include "host/db/symbol_tables.h"
+#include "host/dxf/custom_objects.h"
+#include "host/dxf/dxf_io.h"
+
+namespace cadhost::dxf {
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(DatabaseImpl& db) : db_(db) { out_.reserve(db.fileText.size() + (1u << 16)); }
+
+  std::string run() {
+    prepare();
+    for (const auto& name : db_.sectionOrder) {
+      tag(0, "SECTION");
+      tag(2, name);
+      if (name == "HEADER") header();
+      else if (name == "CLASSES") classes();
+      else if (name == "TABLES") tables();
+      else if (name == "BLOCKS") blocks();
+      else if (name == "ENTITIES") entities();
+      else if (name == "OBJECTS") objects();
+      else
+        for (const auto& s : db_.rawSections)
+          if (s.name == name) tags(s.tags);
+      tag(0, "ENDSEC");
+    }
+    tag(0, "EOF");
+    return std::move(out_);
+  }
+
+ private:
+  void tag(int code, std::string_view value) {
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, code);
+    std::size_t n = static_cast<std::size_t>(r.ptr - buf);
+    if (n < 3) out_.append(3 - n, ' ');
+    out_.append(buf, n);
+    out_ += '\n';
+    out_.append(value);
+    out_ += '\n';
+  }
+  void tags(const TagList& list) {
+    for (const auto& t : list) tag(t.code, t.value());
+  }
+  void object(AcDbObjectId id) {
+    auto* s = id.slot();
+    if (!s || !s->object || s->erased) return;
+    AcDbObject& o = *s->object;
+    tag(0, o.dxfRecordName());
+    tags(o.tags());
+  }
+  static const AcDbObjectIdArray* subsOf(const AcDbObject& o) {
+    if (auto* p = dynamic_cast<const AcDbOldPolylineBase*>(&o)) return &p->subEntities;
+    if (auto* b = dynamic_cast<const AcDbBlockReference*>(&o)) return &b->subEntities;
+    return nullptr;
+  }
+  void entity(AcDbObjectId id) {
+    if (id.isErased()) return;
+    object(id);
+    if (auto* s = id.slot(); s && s->object)
+      if (const auto* subs = subsOf(*s->object))
+        for (auto sub : *subs) object(sub);
+  }
+
+  // Brings changed objects' tags up to date and $HANDSEED past every handle in use.
+  void prepare() {
+    std::set<std::string> needClasses;
+    for (const auto& slotRef : db_.slots()) {
+      auto& slot = const_cast<ObjectSlot&>(slotRef);
+      if (!slot.object) continue;
+      slot.object->syncTags();
+      if (slot.object->isModifiedSinceLoad() && slot.loadStatus == Acad::eOk) writeCustomFields(*slot.object);
+      if (slot.erased) continue;
+      auto name = slot.object->dxfRecordName();
+      if (name == "IMAGE" || name == "IMAGEDEF" || name == "IMAGEDEF_REACTOR" || name == "RASTERVARIABLES")
+        needClasses.insert(std::string(name));
+      if (const AcRxClass* c = slot.object->isA(); c && c->isCustom()) needClasses.insert(c->dxfName());
+    }
+    db_.header.set("$HANDSEED", 5, AcDbHandle(db_.peekHandle()).toHex());
+    if (needClasses.empty() || db_.r12) return;
+    for (const auto& c : db_.classes)
+      if (auto n = TagView(c).text("", 1)) needClasses.erase(std::string(*n));
+    for (const auto& name : needClasses) addClass(name);
+    if (std::find(db_.sectionOrder.begin(), db_.sectionOrder.end(), "CLASSES") == db_.sectionOrder.end()) {
+      auto at = std::find(db_.sectionOrder.begin(), db_.sectionOrder.end(), "HEADER");
+      db_.sectionOrder.insert(at == db_.sectionOrder.end() ? db_.sectionOrder.begin() : at + 1, "CLASSES");
+    }
+  }
+
+  void addClass(const std::string& dxfName) {
+    struct Known { const char* dxf; const char* cpp; int flags; int entity; };
+    static const Known known[] = {{"IMAGE", "AcDbRasterImage", 2047, 1},
+                                  {"IMAGEDEF", "AcDbRasterImageDef", 0, 0},
+                                  {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", 1, 0},
+                                  {"RASTERVARIABLES", "AcDbRasterVariables", 0, 0}};
+    TextStore::Builder b;
+    bool found = false;
+    for (const auto& k : known)
+      if (dxfName == k.dxf) {
+        b.add(1, k.dxf);
+        b.add(2, k.cpp);
+        b.add(3, "ISM");
+        b.addInt(90, k.flags);
+        if (db_.release >= "AC1018") b.addInt(91, 0);
+        b.addInt(280, 0);
+        b.addInt(281, k.entity);
+        found = true;
+      }
+    if (!found) {
+      const AcRxClass* c = acrxFindClassByDxfName(dxfName);
+      if (!c) return;
+      bool isEntity = false;
+      for (const AcRxClass* p = c; p; p = p->myParent())
+        if (p->name() == "AcDbEntity") isEntity = true;
+      b.add(1, c->dxfName());
+      b.add(2, c->name());
+      b.add(3, c->appName());
+      b.addInt(90, c->proxyFlags());
+      if (db_.release >= "AC1018") b.addInt(91, 0);
+      b.addInt(280, 0);
+      b.addInt(281, isEntity ? 1 : 0);
+    }
+    db_.classes.push_back(b.finish(db_.classText));
+  }
+
+  void header() {
+    for (const auto& v : db_.header.vars()) {
+      tag(9, v.name);
+      tags(v.values);
+    }
+  }
+  void classes() {
+    for (const auto& c : db_.classes) {
+      tag(0, "CLASS");
+      tags(c);
+    }
+  }
+  void tables() {
+    for (auto tid : db_.tables) {
+      auto* t = dynamic_cast<AcDbSymbolTable*>(tid.slot()->object.get());
+      if (!t) continue;
+      tag(0, "TABLE");
+      tags(t->tags());
+      for (auto r : t->records) object(r);
+      tag(0, "ENDTAB");
+    }
+  }
+  void blocks() {
+    for (auto rid : db_.blocks) {
+      auto* rec = dynamic_cast<AcDbBlockTableRecord*>(rid.slot()->object.get());
+      if (!rec || rid.isErased()) continue;
+      object(rec->blockBegin);
+      if (rid != db_.modelSpace && rid != db_.paperSpace)
+        for (auto e : rec->entities) entity(e);
+      object(rec->blockEnd);
+    }
+  }
+  void entities() {
+    for (auto id : db_.entities) entity(id);
+  }
+  void objects() {
+    for (auto id : db_.objects) object(id);
+  }
+
+  DatabaseImpl& db_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string writeDrawing(DatabaseImpl& db) { return Writer(db).run(); }
+
+Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& path, std::string& error) {
+  std::string text = writeDrawing(db);
+  std::filesystem::path target(path);
+  std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
+  std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    error = "cannot save " + path + ": cannot create a file in " + dir;
+    return Acad::eFileWriteError;
+  }
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) { ok = false; break; }
+    done += static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  // Keep the permissions of the file being replaced.
+  struct stat st {};
+  if (ok && ::stat(path.c_str(), &st) == 0) ::chmod(name.data(), st.st_mode & 07777);
+  else if (ok) ::chmod(name.data(), 0644);
+  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(name.data());
+    error = "cannot save " + path + ": writing failed";
+    return Acad::eFileWriteError;
+  }
+  return Acad::eOk;
+}
+
+}  // namespace cadhost::dxf

@@ -1,0 +1,48 @@
+#include "host/dxf/tag_reader.h"
+
+#include <charconv>
+
+namespace cadhost::dxf {
+
+bool TagReader::readLine(std::string_view& line) {
+  if (pos_ >= text_.size()) return false;
+  std::size_t end = text_.find('\n', pos_);
+  if (end == std::string_view::npos) end = text_.size();
+  if (end - pos_ > kMaxLine) {
+    error_ = "line longer than " + std::to_string(kMaxLine) + " bytes";
+    return false;
+  }
+  line = text_.substr(pos_, end - pos_);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  pos_ = end < text_.size() ? end + 1 : end;
+  ++line_;
+  return true;
+}
+
+bool TagReader::next(Tag& tag) {
+  lastPos_ = pos_;
+  lastLine_ = line_;
+  tagLine_ = line_ + 1;
+  std::string_view codeLine, value;
+  if (!readLine(codeLine)) return false;
+  std::string_view c = codeLine;
+  while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
+  while (!c.empty() && (c.back() == ' ' || c.back() == '\t')) c.remove_suffix(1);
+  int code = 0;
+  auto r = std::from_chars(c.data(), c.data() + c.size(), code);
+  if (c.empty() || r.ec != std::errc() || r.ptr != c.data() + c.size() || code < -5 || code > 1071) {
+    std::string shown(codeLine.substr(0, 40));
+    for (char& ch : shown)
+      if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) ch = '?';
+    error_ = "group code expected, found \"" + shown + "\"";
+    return false;
+  }
+  if (!readLine(value)) {
+    if (error_.empty()) error_ = "file ends after group code " + std::to_string(code);
+    return false;
+  }
+  tag = Tag(code, value);
+  return true;
+}
+
+}  // namespace cadhost::dxf

@@ -1,0 +1,39 @@
+// TagReader: splits DXF text into tags (group code line + value line) without copying.
+//
+// The reader points into the caller's text, which must outlive every tag it hands out.
+// Group codes must be integers; value lines may end in "\r\n" or "\n". Lines longer than
+// kMaxLine bytes are refused, so a file without line breaks cannot grow one huge value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/db/tag.h"
+
+namespace cadhost::dxf {
+
+class TagReader {
+ public:
+  static constexpr std::size_t kMaxLine = 16u << 20;
+
+  explicit TagReader(std::string_view text) : text_(text) {}
+  // Reads the next tag; false at the end of the text or on error (see error()).
+  bool next(Tag& tag);
+  // Puts the last tag back (one level).
+  void unread() { pos_ = lastPos_; line_ = lastLine_; }
+  bool atEnd() const { return pos_ >= text_.size(); }
+  const std::string& error() const { return error_; }
+  // 1-based line number of the line the reader stopped at (the group code line of the
+  // last tag read).
+  std::size_t line() const { return tagLine_; }
+
+ private:
+  bool readLine(std::string_view& line);
+  std::string_view text_;
+  std::size_t pos_ = 0, lastPos_ = 0;
+  std::size_t line_ = 0, lastLine_ = 0, tagLine_ = 0;
+  std::string error_;
+};
+
+}  // namespace cadhost::dxf
