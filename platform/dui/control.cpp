@@ -1,12 +1,13 @@
 #include "platform/dui/control.h"
 
+#include <string.h>
+
 #include "platform/dui/skin_window.h"
 
 namespace dui {
 
 Control::Control(ControlKind kind, std::string className) : kind_(kind), className_(std::move(className)) {}
 
-Control::~Control() = default;
 
 bool Control::IsContainer() const {
   return kind_ == ControlKind::kContainer || kind_ == ControlKind::kList || kind_ == ControlKind::kCombo ||
@@ -19,9 +20,17 @@ void Control::SetAttribute(std::string_view name, std::u16string value) {
   auto it = attributes_.find(name);
   if (it == attributes_.end()) {
     attributes_.emplace(std::string(name), std::move(value));
-  } else {
-    it->second = std::move(value);
+    return;
   }
+  // The text of a password field is a secret: overwrite it before its memory is given back.
+  if (name == "text" && IsPassword() && !it->second.empty()) {
+    explicit_bzero(it->second.data(), it->second.size() * sizeof(char16_t));
+  }
+  it->second = std::move(value);
+}
+
+Control::~Control() {
+  if (IsPassword()) SetText(u"");
 }
 
 const std::u16string* Control::GetAttribute(std::string_view name) const {

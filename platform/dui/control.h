@@ -56,7 +56,8 @@ class Control {
   bool IsEnabled() const { return Value("enabled") != u"false"; }
   bool IsPassword() const { return Value("password") == u"true"; }
 
-  // Skin attributes. Values are kept as given; the toolkit interprets only those above.
+  // Skin attributes. Values are kept as given; the toolkit interprets only those above. The
+  // text of a password field is overwritten in memory when it is replaced or destroyed.
   void SetAttribute(std::string_view name, std::u16string value);
   const std::u16string* GetAttribute(std::string_view name) const;
   const std::map<std::string, std::u16string, std::less<>>& attributes() const { return attributes_; }
