@@ -22,7 +22,6 @@ AcDbDictionary::AcDbDictionary() {
   b.add(100, "AcDbDictionary");
   b.add(281, "1");
   mutableTags() = b.finish(textStore());
-  loaded_ = true;
 }
 
 std::vector<AcDbDictionary::Entry>& AcDbDictionary::load() const {
