@@ -37,7 +37,8 @@ TEST_F(DocumentManagerTest, KeepsSeveralDocumentsAndTheWorkingDatabaseFollowsThe
 
   ASSERT_EQ(docs->setCurDocument(a), Acad::eOk);
   EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), a->database());
-  EXPECT_EQ(std::u16string(a->fileName()), std::u16string(scratch("a.dxf").begin(), scratch("a.dxf").end()));
+  const std::string path = scratch("a.dxf");
+  EXPECT_EQ(std::u16string(a->fileName()), std::u16string(path.begin(), path.end()));
 
   ASSERT_EQ(docs->closeDocument(a), Acad::eOk);
   EXPECT_EQ(docs->curDocument(), b) << "the remaining document takes over";

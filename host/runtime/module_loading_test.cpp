@@ -45,8 +45,13 @@ TEST_F(ModuleLoadingTest, SendsMessagesInOrderAndRegistersCommandsAndMenu) {
   EXPECT_TRUE(acrxDynamicLinker()->imageModuleLoaded());
   EXPECT_TRUE(acdbRasterModuleLoaded());
 
-  AcApDocument* second = acDocManagerPtr()->newDocument();
-  second->database()->setFileName("second.dxf");
+  // A drawing opened while the module is loaded: the module hears of it as it opens.
+  AcApDocument* made = acDocManagerPtr()->newDocument();
+  ASSERT_EQ(made->database()->saveAs(scratch("second.dxf")), Acad::eOk);
+  acDocManagerPtr()->closeDocument(made);
+  AcApDocument* second = nullptr;
+  std::string error;
+  ASSERT_EQ(acDocManagerPtr()->openDocument(scratch("second.dxf"), false, &second, &error), Acad::eOk) << error;
   EXPECT_TRUE(hostCommandProcessor().runCommand(u"local_hello"));
   acDocManagerPtr()->closeDocument(second);
 
@@ -60,10 +65,13 @@ TEST_F(ModuleLoadingTest, SendsMessagesInOrderAndRegistersCommandsAndMenu) {
   EXPECT_EQ(menu->items()[2]->helpString, u"Help");
 
   ASSERT_TRUE(acrxDynamicLinker()->unloadModule(u"runtime_test_module.arx", false));
+  const std::u16string secondName = platform::Utf8ToUtf16Lossy(scratch("second.dxf"));
   EXPECT_EQ(journal(), (std::vector<std::u16string>{
                            u"init", u"image module loaded", u"drawing loaded first.dxf",
-                           u"drawing loaded second.dxf", u"hello", u"about to destroy second.dxf",
-                           u"drawing unloaded second.dxf", u"drawing unloaded first.dxf", u"unload"}));
+                           u"drawing loaded (unnamed)", u"about to destroy " + secondName,
+                           u"drawing unloaded " + secondName, u"drawing loaded " + secondName, u"hello",
+                           u"about to destroy " + secondName, u"drawing unloaded " + secondName,
+                           u"drawing unloaded first.dxf", u"unload"}));
   EXPECT_FALSE(acedRegCmds()->hasGroup(u"TEST_GROUP1"));
   EXPECT_FALSE(acedRegCmds()->lookup(u"GLOBAL_FORGOTTEN").has_value()) << "a forgotten command goes with its module";
   EXPECT_FALSE(acrxDynamicLinker()->imageModuleLoaded());
