@@ -1,0 +1,238 @@
+// Time stamps from a real RFC 3161 responder (the openssl command's, behind a small loopback
+// HTTP server), the account sent to it, and signing when the server fails.
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "platform/os/codepage.h"
+#include "platform/softkey/seal_verify.h"
+#include "platform/softkey/ses_signature.h"
+#include "platform/softkey/soft_key_operator.h"
+#include "platform/softkey/status.h"
+#include "platform/softkey/testing/key_fixture.h"
+#include "platform/softkey/text.h"
+
+namespace softkey {
+namespace {
+
+constexpr char kUser[] = "tsa-user";
+constexpr char kPassword[] = "tsa-pass";
+
+// A time-stamp authority made with the openssl command, answering on 127.0.0.1. Requests must
+// carry the account above as HTTP basic authentication.
+class TsaServer {
+ public:
+  explicit TsaServer(const testing::TempDir& dir) : dir_(dir) {
+    std::string out;
+    const std::string key = dir.File("tsa.key");
+    int rc = testing::Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + testing::Quote(key) + " -out " +
+                              testing::Quote(dir.File("tsa.crt")) +
+                              " -subj /CN=Test-TSA -days 30 -addext extendedKeyUsage=critical,timeStamping",
+                          &out);
+    EXPECT_EQ(rc, 0) << out;
+    testing::WriteText(dir.File("serial"), "01\n");
+    testing::WriteText(dir.File("tsa.cnf"),
+                       "[ tsa ]\ndefault_tsa = tsa_config1\n[ tsa_config1 ]\n"
+                       "serial = " + dir.File("serial") + "\n"
+                       "signer_cert = " + dir.File("tsa.crt") + "\n"
+                       "signer_key = " + key + "\n"
+                       "signer_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256, sha384, sha512\n"
+                       "accuracy = secs:1\nordering = yes\ntsa_name = no\ness_cert_id_chain = no\n"
+                       "ess_cert_id_alg = sha256\n");
+    server_.Post("/tsa", [this](const httplib::Request& req, httplib::Response& res) {
+      ++requests_;
+      const std::string expected = "Basic " + Base64Encode(reinterpret_cast<const unsigned char*>("tsa-user:tsa-pass"), 17);
+      if (req.get_header_value("Authorization") != expected) {
+        res.status = 401;
+        return;
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      testing::WriteText(dir_.File("query.tsq"), req.body);
+      std::string log;
+      int rc = testing::Run("openssl ts -reply -config " + testing::Quote(dir_.File("tsa.cnf")) + " -queryfile " +
+                                testing::Quote(dir_.File("query.tsq")) + " -out " +
+                                testing::Quote(dir_.File("reply.tsr")),
+                            &log);
+      if (rc != 0) {
+        res.status = 500;
+        return;
+      }
+      Bytes reply = testing::ReadAll(dir_.File("reply.tsr"));
+      res.set_content(std::string(reply.begin(), reply.end()), "application/timestamp-reply");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~TsaServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::u16string Url() const { return platform::Utf8ToUtf16Lossy("http://127.0.0.1:" + std::to_string(port_) + "/tsa"); }
+  int requests() const { return requests_; }
+
+ private:
+  const testing::TempDir& dir_;
+  httplib::Server server_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::atomic<int> requests_{0};
+  int port_ = 0;
+};
+
+// A loopback address where nothing listens: a port that was free a moment ago.
+std::u16string DeadUrl() {
+  // Bind a socket to a free port and close it without listening: connections are refused.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  int port = ntohs(addr.sin_port);
+  return platform::Utf8ToUtf16Lossy("http://127.0.0.1:" + std::to_string(port) + "/tsa");
+}
+
+struct Signature {
+  int status = -1;
+  Bytes bytes;
+  std::string note;
+};
+
+Signature SignOnce(IKeyOperator& op, const std::string& algorithm, const std::string& data) {
+  Signature s;
+  s.bytes.resize(102400);
+  uint32_t size = static_cast<uint32_t>(s.bytes.size());
+  if (algorithm == "sm2") {
+    char error[2048] = {};
+    int errorSize = sizeof error;
+    s.status = op.SignSm2(0, data.data(), static_cast<uint32_t>(data.size()), "", s.bytes.data(), &size, error,
+                          &errorSize);
+    s.note = error;
+  } else {
+    s.status = op.Sign(0, data.data(), static_cast<uint32_t>(data.size()), 1, s.bytes.data(), &size);
+  }
+  s.bytes.resize(size);
+  return s;
+}
+
+IResultX* VerifyOnce(const std::string& algorithm, const std::string& data, const Bytes& sig, int& code) {
+  IResultX* result = nullptr;
+  code = algorithm == "sm2" ? GetSMSignVerifyResult(data.data(), static_cast<uint32_t>(data.size()), sig.data(),
+                                                    static_cast<uint32_t>(sig.size()), &result)
+                            : ICryptoX_VerifySignedData(data.data(), static_cast<uint32_t>(data.size()), sig.data(),
+                                                        static_cast<uint32_t>(sig.size()), 1, &result);
+  return result;
+}
+
+class TimestampTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    algorithm_ = GetParam();
+    testing::AddSlot(keys_.path(), testing::QuickSlot(algorithm_));
+    op_ = MakeSoftKeyOperator(keys_.path());
+    int left = 0;
+    ASSERT_EQ(op_->Login(0, testing::kPin, &left), kOk);
+  }
+  testing::TempDir keys_;
+  testing::TempDir tsaDir_;
+  std::string algorithm_;
+  std::unique_ptr<IKeyOperator> op_;
+};
+
+TEST_P(TimestampTest, TokenFromTheServerIsInTheSignature) {
+  TsaServer tsa(tsaDir_);
+  op_->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"tsa-pass");
+  op_->SetTimestampEnabled(1);
+  const std::string data = "content to stamp";
+  Signature s = SignOnce(*op_, algorithm_, data);
+  ASSERT_EQ(s.status, kOk) << s.note;
+  EXPECT_EQ(tsa.requests(), 1);
+
+  int code = -99;
+  IResultX* result = VerifyOnce(algorithm_, data, s.bytes, code);
+  ASSERT_EQ(code, 0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(result->HasTimeStamp());
+  EXPECT_LE(std::llabs(result->GetTimeStampTime() - static_cast<int64_t>(std::time(nullptr))), 120);
+  auto token = Base64Decode(platform::Utf16ToUtf8Lossy(result->GetTimeStampText()));
+  result->Release(1);
+  ASSERT_TRUE(token && !token->empty());
+
+  // The openssl command accepts the token as a time stamp over the signature value.
+  Bytes value;
+  if (algorithm_ == "sm2") {
+    SesSignature parsed;
+    ASSERT_TRUE(ParseSesSignature(s.bytes.data(), s.bytes.size(), parsed));
+    value = parsed.signature;
+  } else {
+    const unsigned char* p = s.bytes.data();
+    CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(s.bytes.size())));
+    ASSERT_TRUE(cms);
+    CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
+    ASN1_OCTET_STRING* v = CMS_SignerInfo_get0_signature(si);
+    value.assign(ASN1_STRING_get0_data(v), ASN1_STRING_get0_data(v) + ASN1_STRING_length(v));
+  }
+  testing::WriteAll(tsaDir_.File("token.der"), *token);
+  testing::WriteAll(tsaDir_.File("value.bin"), value);
+  std::string out;
+  EXPECT_EQ(testing::Run("openssl ts -verify -token_in -in " + testing::Quote(tsaDir_.File("token.der")) + " -data " +
+                             testing::Quote(tsaDir_.File("value.bin")) + " -CAfile " +
+                             testing::Quote(tsaDir_.File("tsa.crt")),
+                         &out),
+            0)
+      << out;
+}
+
+TEST_P(TimestampTest, ServerFailureStillSigns) {
+  op_->SetTimestampServer(DeadUrl().c_str(), u"", u"");
+  op_->SetTimestampEnabled(1);
+  const std::string data = "content";
+  Signature s = SignOnce(*op_, algorithm_, data);
+  if (algorithm_ == "sm2") {
+    EXPECT_EQ(s.status, kOk) << "the electronic signature stands without its time-stamp field";
+    EXPECT_NE(s.note.find("time-stamp"), std::string::npos) << s.note;
+  } else {
+    EXPECT_EQ(s.status, kTimestampFailed);
+  }
+  int code = -99;
+  IResultX* result = VerifyOnce(algorithm_, data, s.bytes, code);
+  ASSERT_EQ(code, 0) << "the signature made without a time stamp is valid";
+  EXPECT_FALSE(result->HasTimeStamp());
+  result->Release(1);
+}
+
+TEST_P(TimestampTest, WrongAccountIsAServerFailure) {
+  TsaServer tsa(tsaDir_);
+  op_->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"not-the-password");
+  op_->SetTimestampEnabled(1);
+  Signature s = SignOnce(*op_, algorithm_, "content");
+  EXPECT_EQ(tsa.requests(), 1);
+  EXPECT_EQ(s.status, algorithm_ == "sm2" ? static_cast<int>(kOk) : static_cast<int>(kTimestampFailed));
+}
+
+TEST_P(TimestampTest, SwitchedOffMeansNoRequest) {
+  TsaServer tsa(tsaDir_);
+  op_->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"tsa-pass");
+  op_->SetTimestampEnabled(0);
+  Signature s = SignOnce(*op_, algorithm_, "content");
+  EXPECT_EQ(s.status, kOk);
+  EXPECT_EQ(tsa.requests(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, TimestampTest, ::testing::Values("rsa", "sm2"));
+
+}  // namespace
+}  // namespace softkey
