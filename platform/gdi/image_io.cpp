@@ -1,0 +1,127 @@
+#include "platform/gdi/image_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::gdi {
+namespace {
+
+void SetError(std::string* error, const std::string& what, const std::string& path, int err) {
+  if (error) *error = what + " " + path + ": " + std::strerror(err);
+}
+
+// Folder part of a path ("." for a bare name), so the temporary file lands on the same file
+// system as the target and the final rename is atomic.
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Moves tmp to path without ever replacing an existing file.
+int RenameNoReplace(const std::string& tmp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the flag: a hard link fails when the name exists.
+  if (::link(tmp.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(tmp.c_str());
+  return 0;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::size_t maxSize, std::vector<std::uint8_t>& out,
+                   std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, "cannot open", path, errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = "not a regular file: " + path;
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxSize) {
+    ::close(fd);
+    if (error) *error = "file too large (" + std::to_string(st.st_size) + " bytes): " + path;
+    return false;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (done != bytes.size()) {
+    if (error) *error = "short read: " + path;
+    return false;
+  }
+  out = std::move(bytes);
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, WriteMode mode,
+                         std::string* error) {
+  if (path.empty() || path.back() == '/') {
+    if (error) *error = "no file name given";
+    return false;
+  }
+  std::string tmp = FolderOf(path) + "/.seal-tmp-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    SetError(error, "cannot create a temporary file for", path, errno);
+    return false;
+  }
+  ::fchmod(fd, 0644);
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    SetError(error, "cannot write", path, err);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    SetError(error, "cannot write", path, err);
+    return false;
+  }
+  int err = 0;
+  if (mode == WriteMode::kCreateNew) {
+    err = RenameNoReplace(tmp, path);
+  } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = errno;
+  }
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    SetError(error, err == EEXIST ? "will not overwrite" : "cannot move the new file to", path, err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::gdi
