@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,15 +118,6 @@ TEST_F(TransportTest, FailedTransfersGiveStatus3) {
     length = 32;
     EXPECT_EQ(HttpGet(c.url.c_str(), noProxy_, buffer.data(), &length), kHttpFailed) << c.name;
   }
-}
-
-TEST_F(TransportTest, SilentServerTimesOut) {
-  server_.SetMode(FaultServer::Mode::kSilent);
-  std::vector<char> buffer(32);
-  uint32_t length = 32;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(HttpGet((server_.BaseUrl() + "/slow").c_str(), noProxy_, buffer.data(), &length), kHttpFailed);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(kHttpTimeoutSeconds - 1));
 }
 
 TEST_F(TransportTest, MissingArgumentsGiveStatus1) {

@@ -55,7 +55,9 @@ TEST_F(JsonRequestTest, MergeQueryAddressDependsOnTheKeyType) {
 }
 
 TEST_F(JsonRequestTest, MergeRepliesGiveTheirCodes) {
-  const std::string big(8192 - 3, 'x');  // "\"" + big + "\"" + "\n" is 8192 bytes
+  // The reply buffer holds 5120 bytes, so the capacity rule is shown with a small buffer:
+  // "\"" + text + "\"" + "\n" is 100 bytes.
+  const std::string text(97, 'x');
   struct Case {
     const char* name;
     std::string reply;
@@ -69,8 +71,10 @@ TEST_F(JsonRequestTest, MergeRepliesGiveTheirCodes) {
       {"members sorted, line feed", R"({"code":0,"data":{"b":1,"a":"x"}})", 64, kStampOk, "{\"a\":\"x\",\"b\":1}\n", 16,
        u""},
       {"comments allowed", "/* c */ {\"data\":[1,2]} // end", 64, kStampOk, "[1,2]\n", 6, u""},
-      {"data exactly the capacity", R"({"code":0,"data":")" + big + R"("})", 8192, 1, "", 8192,
+      {"data exactly the capacity", R"({"code":0,"data":")" + text + R"("})", 100, 1, "", 100,
        u"分配空间不足！（Merge）"},
+      {"data one byte under the capacity", R"({"code":0,"data":")" + text + R"("})", 101, kStampOk,
+       "\"" + text + "\"\n", 100, u""},
       {"service error", R"({"code":5,"msg":"印章已冻结"})", 64, 5, "", 64, u"印章已冻结"},
       {"not JSON", "<Sign/>", 64, kStampJsonFailed, "", 64, u"json数据解析失败！（Merge）"},
       {"not an object", "[0]", 64, kStampJsonFailed, "", 64, u"json数据解析失败！（Merge）"},
@@ -126,7 +130,9 @@ TEST_F(JsonRequestTest, SignLogFailures) {
   for (const Case& c : cases) {
     ServeFault(c.reply);
     EXPECT_EQ(UploadSignLog(client_, u"{}"), c.result) << c.name;
-    if (!c.error.empty()) EXPECT_EQ(ErrorText(client_), c.error) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(ErrorText(client_), c.error) << c.name;
+    }
   }
   const std::string request = fault_.LastRequest();
   EXPECT_EQ(request.rfind("POST /comm/signetLog/add HTTP/1.1\r\n", 0), 0u) << request;

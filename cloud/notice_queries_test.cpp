@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cloud/testing/client_fixture.h"
+#include "platform/os/codepage.h"
 
 namespace cloud::testing {
 namespace {
@@ -17,7 +18,7 @@ using NoticeTest = ClientTest;
 
 TEST_F(NoticeTest, ServiceNoticesFillTheRecords) {
   UpgradeInfo upgrade{};
-  ASSERT_EQ(QueryUpgrade(client_, u"1.0.0", &upgrade), kStampOk) << std::string(ErrorText(client_).size(), '?');
+  ASSERT_EQ(QueryUpgrade(client_, u"1.0.0", &upgrade), kStampOk) << platform::Utf16ToUtf8Lossy(ErrorText(client_));
   EXPECT_EQ(std::u16string(upgrade.version), u"2.0.0");
   EXPECT_EQ(std::u16string(upgrade.fileUrl), u"http://127.0.0.1/setup.exe");
   EXPECT_EQ(std::u16string(upgrade.description), u"新版本");

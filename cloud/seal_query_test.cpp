@@ -22,7 +22,7 @@ using SealQueryTest = ClientTest;
 
 TEST_F(SealQueryTest, SealArrivesWithItsDecryptablePicture) {
   SealSeen seen;
-  ASSERT_EQ(QuerySeal(client_, 1, u"", u"KEY-1", u"01A1", 5, &RememberSeal, &seen), kStampOk) << ErrorText(client_);
+  ASSERT_EQ(QuerySeal(client_, 1, u"", u"KEY-1", u"01A1", 5, &RememberSeal, &seen), kStampOk) << platform::Utf16ToUtf8Lossy(ErrorText(client_));
   ASSERT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.record.SignName, u"测试单位公章");
   EXPECT_EQ(seen.record.SignCompany, u"测试单位 & 子公司");
