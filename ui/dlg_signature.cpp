@@ -39,8 +39,8 @@ void CDlgSignature::SetValid(int valid) {
 void CDlgSignature::SetInvalid(int invalid) { SetLabel(u"Unvalidsign", Decimal(invalid)); }
 
 void CDlgSignature::FillSeals(const std::vector<std::u16string>& sealNames) {
-  auto* list = static_cast<dui::ListControl*>(FindControl(u"signlist"));
-  if (list == nullptr || list->kind() != dui::ControlKind::kList || sealNames.empty()) return;
+  dui::ListControl* list = dui::AsList(FindControl(u"signlist"));
+  if (list == nullptr || sealNames.empty()) return;
   list->RemoveAll();
   for (const auto& name : sealNames) {
     auto label = dui::MakeControl(dui::ControlKind::kLabel, "Label");
@@ -69,8 +69,8 @@ void CDlgSignature::FillSeals(const std::vector<std::u16string>& sealNames) {
 }
 
 bool CDlgSignature::CaptureSelection() {
-  auto* list = static_cast<dui::ListControl*>(FindControl(u"signlist"));
-  if (list == nullptr || list->kind() != dui::ControlKind::kList) return false;
+  dui::ListControl* list = dui::AsList(FindControl(u"signlist"));
+  if (list == nullptr) return false;
   selectedIndex_ = list->GetCurSel();
   dui::Control* row = selectedIndex_ >= 0 ? list->GetItemAt(static_cast<size_t>(selectedIndex_)) : nullptr;
   if (row == nullptr) return false;
@@ -149,8 +149,8 @@ void CDlgSignature::Revoke() {
   const bool wasValid = record && ReadSealDetails(*record).valid;
   actions_.RemoveRecord(name);
 
-  auto* list = static_cast<dui::ListControl*>(FindControl(u"signlist"));
-  if (list != nullptr && list->kind() == dui::ControlKind::kList && selectedIndex_ >= 0) {
+  dui::ListControl* list = dui::AsList(FindControl(u"signlist"));
+  if (list != nullptr && selectedIndex_ >= 0) {
     // Removing the row moves the selection to a neighbour, which then shows its own details.
     if (list->RemoveAt(static_cast<size_t>(selectedIndex_))) {
       selectedIndex_ = list->GetCurSel();

@@ -106,8 +106,7 @@ void CDlgSinglePageSign::InitWindow() {
   shadow_.SetPosition(0, 3);
   shadow_.SetColor(0xC9C9C9);
 
-  if (auto* combo = static_cast<dui::ListControl*>(FindControl(u"comboKeyName"));
-      combo != nullptr && combo->kind() == dui::ControlKind::kCombo) {
+  if (dui::ListControl* combo = dui::AsList(FindControl(u"comboKeyName"))) {
     int preselect = -1;
     for (size_t i = 0; i < entries_.size(); ++i) {
       auto item = dui::MakeControl(dui::ControlKind::kListElement, "ListLabelElement");
@@ -135,8 +134,9 @@ void CDlgSinglePageSign::ApplyRememberedPin() {
 
 void CDlgSinglePageSign::Notify(const dui::Notification& msg) {
   if (msg.type == "itemselect") {
-    if (msg.senderName != u"comboKeyName") return;
-    selectedIndex_ = static_cast<dui::ListControl*>(msg.sender)->GetCurSel();
+    dui::ListControl* combo = dui::AsList(msg.sender);
+    if (msg.senderName != u"comboKeyName" || combo == nullptr) return;
+    selectedIndex_ = combo->GetCurSel();
     // Choosing another seal always asks for its PIN again.
     if (!initialising_) {
       ui::ForgetPin();

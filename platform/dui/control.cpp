@@ -153,6 +153,12 @@ void ListControl::RemoveAll() {
   curSel_ = -1;
 }
 
+ListControl* AsList(Control* control) {
+  if (control == nullptr) return nullptr;
+  if (control->kind() != ControlKind::kList && control->kind() != ControlKind::kCombo) return nullptr;
+  return static_cast<ListControl*>(control);
+}
+
 std::unique_ptr<Control> MakeControl(ControlKind kind, std::string className) {
   if (kind == ControlKind::kList || kind == ControlKind::kCombo) {
     return std::make_unique<ListControl>(kind, std::move(className));

@@ -133,6 +133,9 @@ class ListControl : public Control {
   int curSel_ = -1;
 };
 
+// |control| as a list or combo box, or nullptr when it is neither (or null).
+ListControl* AsList(Control* control);
+
 // Builds an empty control of |kind| (a ListControl for lists and combos).
 std::unique_ptr<Control> MakeControl(ControlKind kind, std::string className);
 
