@@ -89,7 +89,8 @@ class Reader {
       if (type == TagType::kReal && !parseDouble(t.value())) fail("group " + std::to_string(t.code) + " needs a number, found \"" + shown(t.value()) + "\"");
       if ((type == TagType::kInt || type == TagType::kBool) && !parseInt(t.value()))
         fail("group " + std::to_string(t.code) + " needs an integer, found \"" + shown(t.value()) + "\"");
-      if (type == TagType::kHandle && !t.value().empty() && !parseHex(t.value()))
+      const bool ownHandle = t.code == 5 || t.code == 105;
+      if ((type == TagType::kHandle || ownHandle) && !(t.value().empty() && !ownHandle) && !parseHex(t.value()))
         fail("group " + std::to_string(t.code) + " needs a handle, found \"" + shown(t.value()) + "\"");
       tags.push_back(t);
     }

@@ -1,0 +1,124 @@
+// Malformed drawings: every case must be refused with a message that says what and where,
+// and the database must stay usable (empty) afterwards.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/db/database.h"
+#include "host/db/dictionary.h"
+#include "host/db/testing/temp_dir.h"
+
+namespace {
+
+using cadhost::testing::TempDir;
+
+std::string badDir() {
+  const char* s = std::getenv("SEALCAD_SOURCE_DIR");
+  return std::string(s ? s : ".") + "/tests/data/dxf/bad/";
+}
+
+void expectRefused(const std::string& path, const std::string& what, const std::string& name) {
+  AcDbDatabase db;
+  Acad::ErrorStatus es = db.readDxfFile(path);
+  EXPECT_NE(es, Acad::eOk) << name;
+  const std::string& msg = db.lastError();
+  EXPECT_EQ(msg.rfind("cannot read DRAWING: ", 0), 0u) << name << ": " << msg;
+  EXPECT_NE(msg.find(", at line "), std::string::npos) << name << ": " << msg;
+  EXPECT_NE(msg.find(what), std::string::npos) << name << ": " << msg;
+  // The database is still a whole (empty) drawing.
+  AcDbObject* nod = nullptr;
+  ASSERT_EQ(acdbOpenObject(nod, db.namedObjectsDictionaryId(), AcDb::kForRead), Acad::eOk) << name;
+  nod->close();
+}
+
+TEST(DxfBadInputTest, MalformedFilesAreRefusedWithWhatAndWhere) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"truncated.dxf", "ends"},
+      {"empty.dxf", "ends without EOF"},
+      {"code_not_a_number.dxf", "group code expected, found \"ten\""},
+      {"code_out_of_range.dxf", "group code expected, found \"99999\""},
+      {"text_where_number.dxf", "group 10 needs a number, found \"abc\""},
+      {"number_where_handle.dxf", "group 5 needs a handle"},
+      {"section_not_closed.dxf", "among entities"},
+      {"section_twice.dxf", "section ENTITIES appears twice"},
+      {"no_eof.dxf", "ends without EOF"},
+      {"duplicate_handle.dxf", "handle 2A is used twice"},
+      {"dictionary_owns_itself.dxf", "owns itself"},
+      {"dictionaries_in_a_ring.dxf", "owns itself"},
+      {"nested_groups.dxf", "application group opens inside another"},
+      {"unsupported_release.dxf", "release AC1012 is not supported"},
+      {"binary_dxf.dxf", "binary DXF"},
+      {"binary_garbage.dxf", "group code expected"},
+      {"no_model_space.dxf", "no *Model_Space"},
+      {"entity_in_header.dxf", "HEADER section is not closed"},
+  };
+  for (const auto& [file, what] : cases) expectRefused(badDir() + file, what, file);
+}
+
+TEST(DxfBadInputTest, LineNumbersPointAtTheFault) {
+  AcDbDatabase db;
+  ASSERT_NE(db.readDxfFile(badDir() + "text_where_number.dxf"), Acad::eOk);
+  // The bad value belongs to the tag whose code is on line 59 of that file.
+  std::ifstream in(badDir() + "text_where_number.dxf");
+  std::string line;
+  int n = 0, codeLine = 0;
+  std::string prev;
+  while (std::getline(in, line)) {
+    ++n;
+    if (line == "abc") codeLine = n - 1;
+  }
+  EXPECT_NE(db.lastError().find("at line " + std::to_string(codeLine)), std::string::npos) << db.lastError();
+}
+
+TEST(DxfBadInputTest, HugeLinesAndDeepNestingAreRefusedWithoutExhaustingMemory) {
+  TempDir dir;
+  {
+    std::ofstream out(dir.file("huge.dxf"), std::ios::binary);
+    out << "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\n";
+    out << std::string((16u << 20) + 10, 'A') << "\n";
+  }
+  expectRefused(dir.file("huge.dxf"), "line longer than", "huge line");
+
+  // Two thousand dictionaries, each owning the next.
+  std::string objs = "  0\nSECTION\n  2\nOBJECTS\n";
+  const int depth = 2000;
+  for (int i = 0; i < depth; ++i) {
+    char h[16], next[16], owner[16];
+    std::snprintf(h, sizeof h, "%X", 0x100 + i);
+    std::snprintf(next, sizeof next, "%X", 0x101 + i);
+    std::snprintf(owner, sizeof owner, "%X", i ? 0xFF + i : 0);
+    objs += std::string("  0\nDICTIONARY\n  5\n") + h + "\n330\n" + owner + "\n100\nAcDbDictionary\n";
+    if (i + 1 < depth) objs += std::string("  3\nD\n350\n") + next + "\n";
+  }
+  objs += "  0\nENDSEC\n";
+  {
+    std::ofstream out(dir.file("deep.dxf"), std::ios::binary);
+    out << "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  0\nENDSEC\n"
+        << "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n"
+           "100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n  0\nENDTAB\n  0\nENDSEC\n"
+        << objs << "  0\nEOF\n";
+  }
+  expectRefused(dir.file("deep.dxf"), "nested too deeply", "deep nesting");
+}
+
+TEST(DxfBadInputTest, DanglingReferencesLoadAndAnswerKeyNotFound) {
+  TempDir dir;
+  {
+    std::ofstream out(dir.file("dangling.dxf"), std::ios::binary);
+    out << "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  0\nENDSEC\n"
+        << "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n"
+           "100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n  0\nENDTAB\n  0\nENDSEC\n"
+        << "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  3\nGONE\n350\nFFFF\n"
+           "  0\nENDSEC\n  0\nEOF\n";
+  }
+  AcDbDatabase db;
+  ASSERT_EQ(db.readDxfFile(dir.file("dangling.dxf")), Acad::eOk) << db.lastError();
+  AcDbDictionary* nod = nullptr;
+  ASSERT_EQ(acdbOpenObject(nod, db.namedObjectsDictionaryId(), AcDb::kForRead), Acad::eOk);
+  AcDbObjectId id;
+  EXPECT_EQ(nod->getAt(u"GONE", id), Acad::eKeyNotFound);
+  EXPECT_TRUE(nod->has(u"GONE")) << "the entry itself is kept, to be written back";
+  nod->close();
+}
+
+}  // namespace
