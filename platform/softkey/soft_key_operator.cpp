@@ -196,6 +196,10 @@ class SoftKeyOperator final : public IKeyOperator {
       SetError(error, errorSize, status == kNotLoggedIn ? "not logged in" : "slot unreadable");
       return status;
     }
+    if (!IsSm2Cert(cert.get())) {
+      SetError(error, errorSize, "not an SM2 slot");
+      return kWrongAlgorithm;
+    }
     auto seal = ReadSlotFile(SlotDir(index), kSealDerFile, kMaxSealSize);
     if (!seal) {
       SetError(error, errorSize, "no electronic seal on this slot");
