@@ -68,7 +68,10 @@ def build(version, folder):
     ref = msp.add_blockref("DOOR", (7, 7), dxfattribs={"rotation": 30, "layer": "Doors"})
     ref.add_attrib("TAG", "D1", (7, 8))
     msp.add_linear_dim(base=(0, 10), p1=(0, 0), p2=(10, 0)).render()
-    msp.add_aligned_dim(p1=(0, 0), p2=(10, 10), distance=2).render()
+    aligned = msp.add_aligned_dim(p1=(0, 0), p2=(10, 10), distance=2)
+    aligned.render()
+    # ezdxf stores an aligned dimension as a rotated one; make it a true aligned one.
+    aligned.dimension.dxf.dimtype = 1 | 32
     msp.add_radius_dim(center=(1, 2), radius=2.5, angle=45).render()
     msp.add_diameter_dim(center=(1, 2), radius=2.5, angle=45).render()
     msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)])
