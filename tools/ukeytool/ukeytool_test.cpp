@@ -1,0 +1,166 @@
+// ukeytool as a user runs it: the built program, its exit codes and what it prints.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/softkey/device.h"
+#include "platform/softkey/pin_guard.h"
+#include "platform/softkey/status.h"
+
+namespace {
+
+constexpr char kPin[] = "S3cr3t-PIN-77";
+constexpr char kAdminPin[] = "Adm1n-PIN-99";
+
+class UkeytoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tool = std::getenv("UKEYTOOL");
+    ASSERT_NE(tool, nullptr) << "UKEYTOOL must name the built program";
+    tool_ = tool;
+    std::string pattern = (std::filesystem::temp_directory_path() / "ukeytool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    Write("pin", std::string(kPin) + "\n");
+    Write("admin", std::string(kAdminPin) + "\n");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Write(const std::string& name, const std::string& content) {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+
+  // Runs ukeytool with the arguments (already quoted where needed); returns the exit status.
+  int Tool(const std::string& args, std::string* output = nullptr) {
+    std::string line = tool_ + " " + args + " 2>&1";
+    FILE* p = ::popen(line.c_str(), "r");
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    int status = ::pclose(p);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string Create(const std::string& algo, const std::string& extra = {}) {
+    return "create " + Path("key") + " --algo " + algo + " --subject '/CN=张三/O=示例公司' --pin-file " + Path("pin") +
+           " --kdf-iterations 10000 " + extra;
+  }
+
+  std::string tool_;
+  std::string dir_;
+};
+
+TEST_F(UkeytoolTest, HelpForEveryCommand) {
+  for (const char* args : {"--help", "create --help", "ca create --help", "ca --help", "list --help", "unlock --help"}) {
+    std::string out;
+    EXPECT_EQ(Tool(args, &out), 0) << args;
+    EXPECT_NE(out.find("usage: ukeytool"), std::string::npos) << args;
+  }
+}
+
+TEST_F(UkeytoolTest, UsageErrorsExitWith64) {
+  const char* cases[] = {
+      "",
+      "frobnicate",
+      "ca destroy x",
+      "create",
+      "create DIR --subject /CN=a --pin-file F",
+      "create DIR --algo rsa --subject /CN=a --pin-file F --no-such-option 1",
+      "create DIR --algo rsa --subject /CN=a --pin-file F --days ten",
+      "create DIR --algo rsa --subject /CN=a --pin-file F --retries 0",
+      "create DIR --algo rsa --subject /CN=a --pin-file F --kdf-iterations 5",
+      "create DIR --algo rsa --subject /CN=a --pin-file F --days",
+      "list",
+      "unlock DIR",
+      "unlock DIR x --admin-pin-file F",
+  };
+  for (const char* args : cases) EXPECT_EQ(Tool(args), 64) << "ukeytool " << args;
+}
+
+TEST_F(UkeytoolTest, CreateAndListNeverShowThePins) {
+  std::string out, all;
+  ASSERT_EQ(Tool(Create("ec", "--admin-pin-file " + Path("admin") + " --keytype gass --key-id K-1"), &out), 0) << out;
+  all += out;
+  ASSERT_EQ(Tool(Create("sm2"), &out), 0) << out;
+  all += out;
+  ASSERT_EQ(Tool("list " + Path("key"), &out), 0) << out;
+  all += out;
+  EXPECT_NE(out.find("2 slot(s)"), std::string::npos) << out;
+  EXPECT_NE(out.find("张三"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"keytype\":\"gass\""), std::string::npos) << out;
+  EXPECT_NE(out.find("1.2.156.10197.1.501"), std::string::npos) << out;
+  EXPECT_NE(out.find("PIN tries  5 of 5"), std::string::npos) << out;
+  EXPECT_EQ(all.find(kPin), std::string::npos) << "the PIN was printed";
+  EXPECT_EQ(all.find(kAdminPin), std::string::npos) << "the administrator PIN was printed";
+}
+
+TEST_F(UkeytoolTest, UnlockNeedsTheAdministratorPinSetAtCreation) {
+  ASSERT_EQ(Tool(Create("ec", "--retries 1 --admin-pin-file " + Path("admin"))), 0);
+  ASSERT_EQ(Tool(Create("ec", "--retries 1")), 0);
+  auto slots = softkey::ListSlotDirs(Path("key"));
+  ASSERT_EQ(slots.size(), 2u);
+  for (const std::string& slot : slots) {
+    EXPECT_EQ(softkey::LoginSlot(slot, "wrong").status, softkey::kWrongPin);
+    EXPECT_EQ(softkey::LoginSlot(slot, kPin).status, softkey::kSlotLocked);
+  }
+  std::string out;
+  Write("bad", "not-it\n");
+  EXPECT_EQ(Tool("unlock " + Path("key") + " 0 --admin-pin-file " + Path("bad"), &out), 1) << out;
+  EXPECT_EQ(Tool("unlock " + Path("key") + " 0 --admin-pin-file " + Path("admin"), &out), 0) << out;
+  EXPECT_EQ(softkey::LoginSlot(slots[0], kPin).status, softkey::kOk);
+  EXPECT_EQ(Tool("unlock " + Path("key") + " 1 --admin-pin-file " + Path("admin"), &out), 1) << out;
+  EXPECT_NE(out.find("stays locked"), std::string::npos) << out;
+  EXPECT_EQ(softkey::LoginSlot(slots[1], kPin).status, softkey::kSlotLocked);
+  EXPECT_EQ(Tool("unlock " + Path("key") + " 5 --admin-pin-file " + Path("admin"), &out), 1) << "no slot 5";
+}
+
+TEST_F(UkeytoolTest, SealPicturesAreCheckedBeforeTheyGoOnTheKey) {
+  // A run-length picture whose header claims 200 rows but which holds 100.
+  std::string lying = "8888888888888" + std::string("100\0", 4) + std::string("200\0", 4) + "3" + std::string(100, '\0');
+  Write("lying.rle", lying);
+  std::string seal = " --seal-name 'Test seal' --seal-type 合同专用章 --seal-code 1234 ";
+  std::string out;
+  EXPECT_EQ(Tool(Create("rsa", seal + "--seal-picture-rle " + Path("lying.rle")), &out), 1);
+  EXPECT_NE(out.find("rows"), std::string::npos) << out;
+
+  Write("picture.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x'));
+  EXPECT_EQ(Tool(Create("ec", seal + "--seal-picture " + Path("picture.png")), &out), 1);
+  EXPECT_NE(out.find("--seal-picture-rle"), std::string::npos) << out;
+  Write("picture.gif", "GIF89a.....");
+  EXPECT_EQ(Tool(Create("sm2", seal + "--seal-picture " + Path("picture.gif")), &out), 1) << out;
+  EXPECT_EQ(Tool(Create("sm2", " --seal-type x --seal-picture " + Path("picture.png")), &out), 64) << "seal without a name";
+  EXPECT_FALSE(std::filesystem::exists(Path("key/slot0"))) << "no slot is left behind by a failure";
+
+  ASSERT_EQ(Tool(Create("sm2", seal + "--seal-picture " + Path("picture.png") + " --platform-code 000000"), &out), 0)
+      << out;
+  ASSERT_EQ(Tool("list " + Path("key"), &out), 0);
+  EXPECT_NE(out.find("Test seal (合同专用章, code 1234)"), std::string::npos) << out;
+}
+
+TEST_F(UkeytoolTest, CertificatesFromATestAuthorityVerifyWithOpenssl) {
+  std::string out;
+  ASSERT_EQ(Tool("ca create " + Path("ca") + " --algo ec --subject '/CN=Test CA/O=Example'", &out), 0) << out;
+  EXPECT_EQ(Tool("ca create " + Path("ca") + " --algo ec --subject '/CN=Again'", &out), 1) << "no overwrite";
+  ASSERT_EQ(Tool(Create("rsa", "--issuer " + Path("ca")), &out), 0) << out;
+  std::string convert = "openssl x509 -inform DER -in " + Path("ca/ca-cert.der") + " -out " + Path("ca.pem") +
+                        " && openssl x509 -inform DER -in " + Path("key/slot0/cert.der") + " -out " + Path("c.pem") +
+                        " && openssl verify -CAfile " + Path("ca.pem") + " " + Path("c.pem") + " 2>&1";
+  FILE* p = ::popen(convert.c_str(), "r");
+  char buf[512] = {};
+  std::fread(buf, 1, sizeof buf - 1, p);
+  EXPECT_EQ(::pclose(p), 0) << buf;
+  EXPECT_EQ(Tool(Create("rsa", "--issuer " + Path("nowhere")), &out), 1) << out;
+}
+
+}  // namespace
