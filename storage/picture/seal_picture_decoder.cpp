@@ -1,0 +1,102 @@
+#include <algorithm>
+
+#include "storage/picture/seal_picture.h"
+
+namespace storage {
+namespace {
+
+int Fail(std::string* error, const std::string& why) {
+  if (error) *error = "run-length picture: " + why;
+  return kPictureError;
+}
+
+// The leading decimal digits of a four-byte size field; -1 when there are none.
+int ReadSizeField(const std::uint8_t* field) {
+  int value = -1;
+  for (int i = 0; i < 4 && field[i] >= '0' && field[i] <= '9'; ++i) value = (value < 0 ? 0 : value * 10) + (field[i] - '0');
+  return value;
+}
+
+}  // namespace
+
+bool ReadSealPictureSize(std::span<const std::uint8_t> data, int& width, int& height, std::string* error) {
+  if (data.size() < kSealPictureHeaderSize) {
+    Fail(error, std::to_string(data.size()) + " bytes are too few for the 22-byte header");
+    return false;
+  }
+  const int w = ReadSizeField(data.data() + 13);
+  const int h = ReadSizeField(data.data() + 17);
+  if (w < 1 || h < 1) {
+    Fail(error, "the header holds no picture size");
+    return false;
+  }
+  if (!platform::gdi::IsAcceptableSize(w, h)) {
+    Fail(error, "a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large");
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
+int DecodeSealPicture(std::span<const std::uint8_t> data, SealPictureCells& out, std::string* error) {
+  int width = 0, height = 0;
+  if (!ReadSealPictureSize(data, width, height, error)) return kPictureError;
+  const std::int64_t w = width;
+  std::vector<std::uint8_t> cells(static_cast<std::size_t>(w) * height, kCellBackground);
+
+  std::int64_t row = 0;
+  std::int64_t col = 0;
+  // Marks `count` pixels from `from` as ink, dropping those beyond the row.
+  auto paint = [&](std::int64_t from, std::int64_t count) {
+    const std::int64_t end = std::min(from + count, w);
+    if (from >= end) return;
+    std::uint8_t* base = cells.data() + row * w;
+    std::fill(base + from, base + end, static_cast<std::uint8_t>(kCellInk));
+  };
+  std::size_t p = 0;
+  while (p < data.size() && row < height) {
+    const std::uint8_t code = data[p++];
+    if (code == 0x00) {
+      ++row;
+      col = 0;
+      continue;
+    }
+    std::int64_t n = code & 0x1F;
+    const int kind = code >> 5;
+    if (kind == 5 || kind == 6) {  // 0xA0-0xBF and 0xC0-0xDF take a second byte
+      if (p >= data.size()) {
+        return Fail(error, "the data end inside a two-byte code at byte " + std::to_string(p - 1) + ", row " +
+                               std::to_string(row));
+      }
+      n = n * 256 + data[p++];
+    }
+    switch (kind) {
+      case 0:  // ink run: n pixels and the one after them
+      case 6:
+        paint(col, n + 1);
+        col += n;
+        break;
+      case 1:  // skip
+      case 5:
+        col += n;
+        break;
+      case 2:  // ink run of exactly n pixels (cell values 2, 3 and 4)
+      case 3:
+      case 4:
+        paint(col, n);
+        col += n;
+        break;
+      default:  // 0xE0-0xFF carry nothing
+        break;
+    }
+    // Past the row end nothing more is drawn until the end code; keep the column bounded.
+    col = std::min(col, w);
+  }
+  out.width = width;
+  out.height = height;
+  out.cells = std::move(cells);
+  return kPictureOk;
+}
+
+}  // namespace storage
