@@ -227,8 +227,20 @@ Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* obje
   object->writer_ = true;
   object->newObject_ = true;
   object->setModifiedSinceLoad(true);
-  // The handle is written as the object's first tag, as DXF expects.
+  // Objects of application classes start without tags: give them their record name and,
+  // for entities, the common entity data.
+  if (object->dxfRecordName().empty() && object->isA()) object->setDxfRecordName(object->isA()->dxfName());
   auto& tags = object->mutableTags();
+  bool hasEntityMarker = false;
+  for (const auto& t : tags) hasEntityMarker = hasEntityMarker || (t.code == 100 && t.value() == "AcDbEntity");
+  if (dynamic_cast<AcDbEntity*>(object) && !hasEntityMarker) {
+    cadhost::TextStore::Builder b;
+    b.add(100, "AcDbEntity");
+    b.add(8, "0");
+    auto head = b.finish(object->textStore());
+    tags.insert(tags.begin(), head.begin(), head.end());
+  }
+  // The handle is written as the object's first tag, as DXF expects.
   if (tags.empty() || tags.front().code != 5)
     tags.insert(tags.begin(), cadhost::Tag(5, object->textStore().keep(id.handle().toHex())));
   if (object->view().find("", 330) == std::nullopt) {

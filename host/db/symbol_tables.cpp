@@ -106,8 +106,10 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
   AcDbDatabase* db = database();
   if (!db) return Acad::eNotInDatabase;
   if (!entity->objectId().isNull()) return Acad::eAlreadyInDb;
+  if (auto es = db->addAcDbObject(id, entity); es != Acad::eOk) return es;
   // A new entity takes the current layer, as entities made by the host's commands do.
-  if (!entity->view().text("AcDbEntity", 8) || entity->view().text("AcDbEntity", 8) == "0") {
+  auto layerTag = entity->view().text("AcDbEntity", 8);
+  if (!layerTag || *layerTag == "0") {
     AcDbLayerTableRecord* rec = nullptr;
     if (acdbOpenObject(rec, db->clayer(), AcDb::kForRead) == Acad::eOk) {
       std::u16string name = rec->getName();
@@ -115,7 +117,6 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
       entity->setTagValue("AcDbEntity", 8, db->impl().encodeText(name));
     }
   }
-  if (auto es = db->addAcDbObject(id, entity); es != Acad::eOk) return es;
   entity->setOwnerId(objectId());
   entities.push_back(id);
   auto& impl = db->impl();

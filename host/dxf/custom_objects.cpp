@@ -95,16 +95,24 @@ class TagFiler final : public AcDbDwgFiler {
   TextStore::Builder out_;
 };
 
-// The range of the class's own fields: after its subclass marker, up to extended data.
-std::pair<std::size_t, std::size_t> fieldRange(const AcDbObject& obj, const std::string& className) {
-  TagView v(obj.tags());
-  auto [b, e] = v.subclassRange(className);
-  if (b < e || (b == e && b != v.xdataBegin())) return {b, e};
-  // No marker of its own: the fields follow the last subclass marker.
-  std::size_t last = 0;
-  for (std::size_t i = 0; i < v.xdataBegin(); ++i)
-    if (obj.tags()[i].code == 100) last = i + 1;
-  return {last, v.xdataBegin()};
+// The range of the class's own fields: after its subclass marker (or, without one, after
+// the last marker), up to extended data. {n, n} when there is no marker at all.
+std::pair<std::size_t, std::size_t> fieldRange(const AcDbObject& obj, const std::string& className, bool& own) {
+  const TagList& t = obj.tags();
+  const std::size_t end = TagView(t).xdataBegin();
+  std::size_t start = end, last = end;
+  own = false;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (t[i].code != 100) continue;
+    last = i + 1;
+    if (t[i].value() == className) {
+      start = i + 1;
+      own = true;
+    } else if (own) {
+      return {start, i};
+    }
+  }
+  return own ? std::pair{start, end} : std::pair{last, end};
 }
 
 }  // namespace
@@ -119,7 +127,8 @@ Acad::ErrorStatus makeCustomObjects(DatabaseImpl& db, std::string& error) {
     std::unique_ptr<AcDbObject> typed(cls->create());
     if (!typed) continue;
     AcDbObject& old = *slot.object;
-    auto [b, e] = fieldRange(old, cls->name());
+    bool own = false;
+    auto [b, e] = fieldRange(old, cls->name(), own);
     TagFiler filer(&db, old.tags(), b, e);
     Acad::ErrorStatus es = typed->dwgInFields(&filer);
     slot.loadStatus = es;
@@ -143,19 +152,13 @@ void writeCustomFields(AcDbObject& obj) {
   auto* slot = obj.objectId().slot();
   TagFiler filer(slot ? slot->db : nullptr);
   if (obj.dwgOutFields(&filer) != Acad::eOk) return;
-  TagView v(obj.tags());
-  auto [b, e] = v.subclassRange(cls->name());
+  bool own = false;
+  auto [b, e] = fieldRange(obj, cls->name(), own);
   TagList& t = obj.mutableTags();
   TextStore::Builder all;
-  std::size_t headEnd = b;
-  if (b == e && b == v.xdataBegin()) {
-    // No marker yet: the head is everything before extended data.
-    headEnd = v.xdataBegin();
-    for (std::size_t i = 0; i < headEnd; ++i) all.add(t[i].code, t[i].value());
-    all.add(100, cls->name());
-  } else {
-    for (std::size_t i = 0; i < headEnd; ++i) all.add(t[i].code, t[i].value());
-  }
+  if (!own) b = e = TagView(t).xdataBegin();
+  for (std::size_t i = 0; i < b; ++i) all.add(t[i].code, t[i].value());
+  if (!own) all.add(100, cls->name());
   TextStore fieldsStore;
   TagList fields = filer.out().finish(fieldsStore);
   for (const auto& f : fields) all.add(f.code, f.value());
