@@ -1,0 +1,51 @@
+#pragma once
+// ContentStream: the narrow text into which the content rules write protected entities.
+//
+// Values follow one another with nothing between them. Numbers use the fixed texts of
+// integrity/content_number.h; entity texts are converted to the ANSI code page setting
+// (platform/os/codepage.h), the same at signing and verification. A stream lives for one
+// signing or one verification and is owned by its caller.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/db/geometry.h"
+#include "integrity/content_number.h"
+
+namespace integrity {
+
+class ContentStream {
+ public:
+  void Double(double value) { AppendContentDouble(bytes_, value); }
+  void Integer(std::int64_t value) { AppendContentInteger(bytes_, value); }
+  void Xyz(const AcGeVector3d& p) {
+    Double(p.x);
+    Double(p.y);
+    Double(p.z);
+  }
+  void Xy(double x, double y) {
+    Double(x);
+    Double(y);
+  }
+  // An entity text in the ANSI code page. A zero unit inside the text is left out: the
+  // content text ends at the first zero byte, so one inside a text would leave everything
+  // after it unprotected.
+  void Text(std::u16string_view wide);
+  // Plain narrow characters ("M", "empty").
+  void Raw(std::string_view bytes) { bytes_.append(bytes); }
+  // The zero byte that ends the content text.
+  void Terminate() { bytes_.push_back('\0'); }
+
+  // Everything written, terminator included.
+  const std::string& Bytes() const { return bytes_; }
+  // The content text: the bytes up to (not including) the first zero byte.
+  std::string_view ContentText() const;
+  bool Empty() const { return bytes_.empty(); }
+  void Reserve(std::size_t n) { bytes_.reserve(n); }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace integrity
