@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/dui/text_render.h"
 #include "platform/dui/window_shadow.h"
 #include "ui/key_list_source.h"
 #include "ui/remembered_values.h"
@@ -250,6 +251,14 @@ TEST_F(SinglePageSignTest, RowMarksDriveProtectAllAndUnprotect) {
     EXPECT_EQ(d->Checked(u"protectall"), s.protectAll) << s.name;
     EXPECT_EQ(d->Checked(u"unprotect"), s.unprotect) << s.name;
   }
+}
+
+TEST_F(SinglePageSignTest, TerminalShowsTheRowMarksTheUserSet) {
+  auto d = Open();
+  d->Play({DialogAction::ToggleRow(u"list_data", 1)});
+  const std::string picture = dui::RenderWindow(d->dialog);
+  EXPECT_THAT(picture, ::testing::HasSubstr("   1) [x]  0\n   2) [ ]  墙体\n   3) [x]  标注\n"));
+  EXPECT_THAT(picture, ::testing::HasSubstr(" > 1) 张三\n"));
 }
 
 TEST_F(SinglePageSignTest, ContinuousSigningFollowsTheCheckBox) {

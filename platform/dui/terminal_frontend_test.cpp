@@ -46,7 +46,10 @@ class TerminalFrontendTest : public ::testing::Test {
     ASSERT_TRUE(window.Create(nullptr, u"图层", kDialogStyle));
     window.FindControl(u"loginTitle")->SetText(u"电子印章-单页签章");
     auto* list = window.FindControl(u"list_data");
-    list->GetItemAt(0)->FindControl(u"selectme")->AddCustomAttribute("bMark", u"check");
+    list->GetItemAt(0)->FindControl(u"selectme")->SetBkImage(u"file='Image/check.png' dest='0,0,16,16'");
+    // The image decides what a row shows, whatever the box's own state.
+    list->GetItemAt(1)->FindControl(u"selectme")->SetBkImage(u"file='Image/uncheck.png' dest='0,0,16,16'");
+    list->GetItemAt(1)->FindControl(u"selectme")->Selected(true);
   }
 
   // Runs the window with |input| as the user's lines; returns what was printed.
@@ -94,7 +97,7 @@ TEST_F(TerminalFrontendTest, LinesBecomeTheSameNotificationsAsTheMouse) {
       &result);
   EXPECT_EQ(result, 1);
   EXPECT_THAT(window.seen, ::testing::ElementsAre("itemselect:comboKeyName:1", "textchanged:editKeyPin",
-                                                  "click:selectme:selected=false",
+                                                  "click:selectme:selected=true",
                                                   "click:checkRememberPin:selected=true", "click:btnOk"));
   EXPECT_EQ(window.FindControl(u"editKeyPin")->GetText(), u"4321");
   EXPECT_THAT(out, Not(HasSubstr("4321"))) << "the PIN is never shown";

@@ -40,6 +40,15 @@ std::string Join(const std::vector<std::string>& parts) {
   return line;
 }
 
+// What a check box shows. A box drawn with a check image shows that image's state (programs
+// mark rows that way); other boxes show their selected state.
+std::string CheckMark(const Control& c) {
+  const std::u16string image = c.GetBkImage();
+  if (image.find(u"uncheck.png") != std::u16string::npos) return "[ ]";
+  if (image.find(u"check.png") != std::u16string::npos) return "[x]";
+  return c.IsSelected() ? "[x]" : "[ ]";
+}
+
 // The texts of a row, joined on one line, with the mark of its first check box.
 std::string RowText(Control& row) {
   std::vector<std::string> texts;
@@ -50,11 +59,7 @@ std::string RowText(Control& row) {
       return;
     }
     if (c.IsCheckable()) {
-      if (mark.empty()) {
-        const auto* bMark = c.GetCustomAttribute("bMark");
-        const bool on = bMark != nullptr ? *bMark == u"check" : c.IsSelected();
-        mark = on ? "[x]" : "[ ]";
-      }
+      if (mark.empty()) mark = CheckMark(c);
       if (!c.GetText().empty()) texts.push_back(Narrow(c.GetText()));
     } else if (c.kind() == ControlKind::kLabel && !c.GetText().empty()) {
       texts.push_back(Narrow(c.GetText()));
@@ -78,9 +83,17 @@ void Render(Control& c, std::vector<std::string>& lines) {
     case ControlKind::kContainer:
     case ControlKind::kListElement: {
       if (c.className() == "HorizontalLayout") {
+        // The children's first lines share one line; longer children (lists) continue below.
         std::vector<std::string> parts;
-        for (size_t i = 0; i < c.GetCount(); ++i) parts.push_back(Join(Lines(*c.GetItemAt(i))));
+        std::vector<std::string> below;
+        for (size_t i = 0; i < c.GetCount(); ++i) {
+          const auto childLines = Lines(*c.GetItemAt(i));
+          if (childLines.empty()) continue;
+          parts.push_back(childLines.front());
+          below.insert(below.end(), childLines.begin() + 1, childLines.end());
+        }
         if (std::string line = Join(parts); !line.empty()) lines.push_back(line);
+        lines.insert(lines.end(), below.begin(), below.end());
       } else {
         for (size_t i = 0; i < c.GetCount(); ++i) Render(*c.GetItemAt(i), lines);
       }
@@ -98,12 +111,9 @@ void Render(Control& c, std::vector<std::string>& lines) {
       lines.push_back("[" + Join({Narrow(c.GetText()), NameTag(c)}) + "]");
       return;
     case ControlKind::kCheckBox:
-    case ControlKind::kOption: {
-      const auto* bMark = c.GetCustomAttribute("bMark");
-      const bool on = bMark != nullptr ? *bMark == u"check" : c.IsSelected();
-      lines.push_back(Join({on ? "[x]" : "[ ]", Narrow(c.GetText()), NameTag(c)}));
+    case ControlKind::kOption:
+      lines.push_back(Join({CheckMark(c), Narrow(c.GetText()), NameTag(c)}));
       return;
-    }
     case ControlKind::kEdit: {
       std::string shown = c.IsPassword() ? std::string(c.GetText().size(), '*') : Narrow(c.GetText());
       lines.push_back(Join({NameTag(c), "\"" + shown + "\""}));

@@ -1,8 +1,8 @@
 // The text picture of a dialog that the terminal frontend prints: the window text, then the
 // controls in skin order. A horizontal layout shares one line; check boxes show [x] or [ ];
 // PIN fields are masked; combo entries and list rows are numbered from 1, the current one
-// marked with '>'; a list row's mark comes from its check box's "bMark" custom attribute when
-// it has one. Control names are shown in braces so the user can name them in commands.
+// marked with '>'; a check box drawn with a check image ("check.png", "uncheck.png") shows
+// what the image shows, as a user would see it. Control names are shown in braces so the user can name them in commands.
 #pragma once
 
 #include <string>
