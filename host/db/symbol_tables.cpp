@@ -1,6 +1,7 @@
 #include "host/db/symbol_tables.h"
 
 #include "host/db/database_impl.h"
+#include "host/db/raster_image.h"
 #include "host/db/text_codec.h"
 
 namespace {
@@ -106,7 +107,10 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
   AcDbDatabase* db = database();
   if (!db) return Acad::eNotInDatabase;
   if (!entity->objectId().isNull()) return Acad::eAlreadyInDb;
+  auto* image = dynamic_cast<AcDbRasterImage*>(entity);
+  if (image && !acdbRasterModuleLoaded()) return Acad::eImageModuleNotLoaded;
   if (auto es = db->addAcDbObject(id, entity); es != Acad::eOk) return es;
+  if (image && !image->imageDefId().isNull()) cadhost::linkRasterImage(db, image);
   // A new entity takes the current layer, as entities made by the host's commands do.
   auto layerTag = entity->view().text("AcDbEntity", 8);
   if (!layerTag || *layerTag == "0") {
