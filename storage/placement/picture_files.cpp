@@ -1,0 +1,76 @@
+#include "storage/placement/picture_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/gdi/image_file.h"
+#include "platform/os/paths.h"
+
+namespace storage {
+namespace {
+
+// Enough tries to get past any run of leftover files from earlier sessions, few enough that a
+// folder that refuses every name ends the search quickly.
+constexpr int kMaxNameTries = 5000;
+
+}  // namespace
+
+std::int64_t SystemTickCount() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool CreateTickFile(const std::u16string& folder, std::u16string_view extension, const TickSource& ticks,
+                    TickFile& file) {
+  std::int64_t last = 0;
+  bool first = true;
+  for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+    std::int64_t tick = ticks();
+    // A clock that has not moved on since the taken name would give the same name again.
+    if (!first && tick <= last) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      tick = ticks();
+      if (tick <= last) tick = last + 1;
+    }
+    first = false;
+    last = tick;
+    const std::string digits = std::to_string(static_cast<long>(tick));
+    std::u16string name(digits.begin(), digits.end());
+    name += u".";
+    name += extension;
+    const std::u16string path = platform::JoinPath(folder, name);
+    const int fd = ::open(platform::ToNativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      file = {std::move(name), path};
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+platform::gdi::Bitmap MakeOverlayPicture(const platform::gdi::Bitmap& picture) {
+  using platform::gdi::Color;
+  platform::gdi::Bitmap overlay;
+  if (!overlay.Create(picture.width(), picture.height(), platform::gdi::PixelFormat::kArgb32)) return overlay;
+  for (int x = 0; x < picture.width(); ++x) {
+    for (int y = 0; y < picture.height(); ++y) {
+      Color c = picture.GetPixel(x, y);
+      c.alpha = c.ref() == 0xFFFFFF ? kBackgroundAlpha : kInkAlpha;
+      overlay.SetPixel(x, y, c);
+    }
+  }
+  return overlay;
+}
+
+bool BitmapBmpWriter::WriteBmp(const std::string& nativePath) {
+  platform::gdi::Bitmap plain = picture_.ConvertedTo(platform::gdi::PixelFormat::kRgb24);
+  return platform::gdi::SaveImageFile(nativePath, plain, nullptr, {platform::gdi::ImageFileType::kBmp});
+}
+
+}  // namespace storage

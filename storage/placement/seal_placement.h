@@ -1,0 +1,39 @@
+// Placing a seal's picture while its record is written: the picture files, the fit into the
+// rectangle the user picked, the image entity, and the image-frame commands that follow.
+// Main thread only.
+#pragma once
+
+#include <string_view>
+
+#include "host/db/database.h"
+#include "host/db/geometry.h"
+#include "storage/placement/picture_files.h"
+#include "storage/records/seal_record.h"
+
+namespace storage {
+
+// Where the picture files go and where their names come from. The defaults are the user's
+// local application-data folder and the system's tick count.
+struct PictureFolder {
+  std::u16string folder;  // empty: the local application-data folder
+  TickSource ticks;       // empty: SystemTickCount
+};
+
+// Makes the picture files, fits and places the picture between `first` and `second`:
+//  - names a first BMP, a second BMP and a PNG file (5 ms apart) and stores the first BMP
+//    name, the PNG name and the PNG path in the record;
+//  - `picture` writes the first BMP (null picture object, or a failed write: 76); it is read
+//    back and saved again as the second BMP, which is encoded into the record's picture data
+//    with the picture's size in pixels (a picture that cannot be encoded: 76);
+//  - the 32-bit picture with alpha is saved as the PNG (failure: 76); both BMPs are deleted;
+//  - the picture is fitted into the box (FitPicture), centred, stored in the record as the
+//    image rectangle, and placed by PlaceSealImage, whose status is returned.
+int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbDatabase* db,
+                      std::u16string_view imageKey, SealRecord& record, SealBmpWriter* picture,
+                      const PictureFolder& where = {});
+
+// Queues "IMAGEFRAME 2 " and then "IMAGEFRAME 0 " to the current document, so image frames are
+// hidden once the running command ends.
+void SendImageFrameCommands();
+
+}  // namespace storage

@@ -1,0 +1,67 @@
+#include "storage/records/split_string.h"
+
+#include <algorithm>
+
+namespace storage {
+
+AcResBufChain EncodeSplitString(std::span<const std::uint8_t> bytes) {
+  AcResBufChain chain;
+  std::u16string current;
+  const std::size_t units = (bytes.size() + 1) / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    const std::uint8_t low = bytes[2 * i];
+    const std::uint8_t high = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0;
+    const char16_t unit = static_cast<char16_t>(low | (high << 8));
+    if (unit == 0) {
+      chain.push_back(AcResBuf::makeText(kSplitStringGroupCode, std::move(current)));
+      current.clear();
+    } else {
+      current.push_back(unit);
+    }
+  }
+  chain.push_back(AcResBuf::makeText(kSplitStringGroupCode, std::move(current)));
+  return chain;
+}
+
+SplitStringRead DecodeSplitString(const AcResBufChain& chain, std::span<std::uint8_t> destination) {
+  SplitStringRead result;
+  for (const AcResBuf& item : chain) {
+    if (item.restype != kSplitStringGroupCode) {
+      result.wellFormed = false;
+      return result;
+    }
+  }
+  std::size_t at = 0;
+  const std::size_t end = destination.size();
+  // Writes one unit, or as much of it as fits; answers false once the destination is full.
+  auto put = [&](char16_t unit) {
+    if (at >= end) return false;
+    destination[at++] = static_cast<std::uint8_t>(unit & 0xFF);
+    if (at >= end) return unit >> 8 == 0;  // an odd-sized destination ends with the low byte
+    destination[at++] = static_cast<std::uint8_t>(unit >> 8);
+    return true;
+  };
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (i > 0 && !put(0)) {
+      result.truncated = true;
+      break;
+    }
+    const std::u16string& text = chain[i].text;
+    const std::size_t fits = std::min(text.size(), (end - std::min(at, end) + 1) / 2);
+    bool full = false;
+    for (std::size_t u = 0; u < fits; ++u) {
+      if (!put(text[u])) {
+        full = true;
+        break;
+      }
+    }
+    if (full || fits < text.size()) {
+      result.truncated = true;
+      break;
+    }
+  }
+  result.bytes = at;
+  return result;
+}
+
+}  // namespace storage

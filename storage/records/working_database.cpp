@@ -1,0 +1,30 @@
+#include "storage/records/working_database.h"
+
+#include "host/runtime/document_manager.h"
+#include "host/runtime/editor.h"
+
+namespace storage {
+
+CurrentDocumentLock::CurrentDocumentLock() {
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  if (doc && acDocManagerPtr()->lockDocument(doc, AcAp::kWrite) == Acad::eOk) document_ = doc;
+}
+
+CurrentDocumentLock::~CurrentDocumentLock() {
+  if (document_) acDocManagerPtr()->unlockDocument(static_cast<AcApDocument*>(document_));
+}
+
+AcDbDatabase* FetchWorkingDatabase() {
+  CurrentDocumentLock lock;
+  return acdbHostApplicationServices()->workingDatabase();
+}
+
+Acad::ErrorStatus RestoreCurrentLayer(AcDbDatabase* db, AcDbObjectId layer) {
+  Acad::ErrorStatus es = db->setClayer(layer);
+  if (es != Acad::eOk) acedAlert(u"设回当前图层出错！");
+  return es;
+}
+
+Acad::ErrorStatus SaveDrawing(AcDbDatabase* db) { return db->save(); }
+
+}  // namespace storage

@@ -1,0 +1,46 @@
+// Access to the working database as the seal storage needs it: each operation locks the
+// current document for write, fetches the working database and unlocks the document again,
+// then works on the database; and every change ends by restoring the current layer that was
+// remembered before it and saving the drawing to its file. Main thread only.
+#pragma once
+
+#include "host/db/database.h"
+
+namespace storage {
+
+// The working database, fetched while the current document is locked for write; null when
+// no drawing is open.
+AcDbDatabase* FetchWorkingDatabase();
+
+// Runs `open` while the current document is locked for write (as the storage opens the
+// objects it changes) and returns its status.
+template <class Fn>
+Acad::ErrorStatus WithDocumentLocked(Fn&& open);
+
+// Locks the current document for write on construction and unlocks it on destruction.
+class CurrentDocumentLock {
+ public:
+  CurrentDocumentLock();
+  ~CurrentDocumentLock();
+  CurrentDocumentLock(const CurrentDocumentLock&) = delete;
+  CurrentDocumentLock& operator=(const CurrentDocumentLock&) = delete;
+
+ private:
+  void* document_ = nullptr;
+};
+
+template <class Fn>
+Acad::ErrorStatus WithDocumentLocked(Fn&& open) {
+  CurrentDocumentLock lock;
+  return open();
+}
+
+// Makes `layer` the current layer again; on failure shows the alert "设回当前图层出错！".
+// Returns the status of setting it.
+Acad::ErrorStatus RestoreCurrentLayer(AcDbDatabase* db, AcDbObjectId layer);
+
+// Saves the drawing to its own file. A failed save is remembered by the host (the document
+// manager notes it), so the result is only returned for callers that want it.
+Acad::ErrorStatus SaveDrawing(AcDbDatabase* db);
+
+}  // namespace storage
