@@ -157,6 +157,14 @@ TEST(DxfRoundTripTest, ChangedDrawingPassesTheIndependentAudit) {
     std::string report = runPython("--audit " + out + " " + f, ok);
     EXPECT_TRUE(ok) << f << "\n" << report;
     EXPECT_NE(report.find("IMAGEDEF " + dir.file("seal2.png")), std::string::npos) << f << "\n" << report;
+    if (fs::exists("/usr/bin/librecad") && f.find("r2013") != std::string::npos) {
+      // LibreCAD, headless, must open the file and print it.
+      std::string cmd = "cd " + dir.path() + " && QT_QPA_PLATFORM=offscreen timeout 120 /usr/bin/librecad dxf2pdf " + out +
+                        " >/dev/null 2>&1";
+      EXPECT_EQ(std::system(cmd.c_str()), 0) << f;
+      std::string pdf = out.substr(0, out.size() - 4) + ".pdf";
+      EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << pdf;
+    }
 
     AcDbDatabase back;
     ASSERT_EQ(back.readDxfFile(out), Acad::eOk) << back.lastError();
