@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,9 @@ int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbD
                       const PictureFolder& where) {
   const std::u16string folder = where.folder.empty() ? platform::LocalAppDataFolder() : where.folder;
   const TickSource ticks = where.ticks ? where.ticks : TickSource(SystemTickCount);
+  // A fresh account may not have the folder yet.
+  std::error_code ignored;
+  std::filesystem::create_directories(platform::ToNativePath(folder), ignored);
 
   TickFile bmp1, bmp2, png;
   FileCleanup bmps;

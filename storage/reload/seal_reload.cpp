@@ -1,0 +1,170 @@
+#include "storage/reload/seal_reload.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "host/runtime/editor.h"
+#include "integrity/change_lists.h"
+#include "integrity/database_rector.h"
+#include "platform/gdi/image_file.h"
+#include "platform/os/paths.h"
+#include "storage/picture/seal_picture.h"
+#include "storage/placement/picture_files.h"
+#include "storage/placement/seal_image.h"
+#include "storage/placement/seal_layer.h"
+#include "storage/records/seal_dictionary.h"
+#include "storage/records/seal_record.h"
+#include "storage/records/seal_status.h"
+#include "storage/records/working_database.h"
+
+namespace storage {
+namespace {
+
+// The part of a seal's stored data the handler reads: enough for the record of either layout.
+constexpr std::size_t kReloadBufferSize = 294944;
+constexpr char16_t kErrorCaption[] = u"错误提示";
+
+bool FileExists(const std::u16string& path) {
+  struct stat st {};
+  return ::lstat(platform::ToNativePath(path).c_str(), &st) == 0;
+}
+
+void ShowError(const char16_t* text) { hostMessageBox(acedGetAcadFrame(), text, kErrorCaption, HOST_MB_OK | HOST_MB_ICONERROR); }
+
+// The seal's picture as the image codec draws a decoded run-length picture: ink in pure red,
+// background white. False when the data do not decode to the record's own size.
+bool DecodeRecordPicture(const SealRecord& record, platform::gdi::Bitmap& picture) {
+  SealPictureCells cells;
+  if (DecodeSealPicture(record.pictureData(), cells) != kPictureOk) return false;
+  if (cells.width != static_cast<int>(record.pictureWidth()) || cells.height != static_cast<int>(record.pictureHeight()))
+    return false;
+  if (!picture.Create(cells.width, cells.height, platform::gdi::PixelFormat::kRgb24)) return false;
+  const platform::gdi::Color ink{255, 0, 0, 255}, background{255, 255, 255, 255};
+  for (int y = 0; y < cells.height; ++y)
+    for (int x = 0; x < cells.width; ++x) picture.SetPixel(x, y, cells.ink(x, y) ? ink : background);
+  return true;
+}
+
+// The picture with alpha for the image entity. Like the placement, it is made from the BMP
+// file the codec writes; a BMP left over under that name is not ours to read or delete, so the
+// decoded picture is used directly then.
+bool MakeReloadOverlay(const platform::gdi::Bitmap& decoded, const std::u16string& bmpPath,
+                       platform::gdi::Bitmap& overlay) {
+  if (FileExists(bmpPath)) {
+    overlay = MakeOverlayPicture(decoded);
+    return !overlay.empty();
+  }
+  const std::string native = platform::ToNativePath(bmpPath);
+  if (!platform::gdi::SaveImageFile(native, decoded, nullptr,
+                                    {platform::gdi::ImageFileType::kBmp, platform::gdi::WriteMode::kCreateNew}))
+    return false;
+  platform::gdi::Bitmap loaded;
+  const bool ok = platform::gdi::LoadImageFile(native, loaded, nullptr);
+  ::unlink(native.c_str());
+  if (!ok) return false;
+  overlay = MakeOverlayPicture(loaded);
+  return !overlay.empty();
+}
+
+// Rebuilds one seal's picture; `erasedMap` gains old -> new when the entity is re-created.
+void ReloadOne(AcDbDatabase* db, const std::u16string& name, const std::u16string& folder,
+               std::map<std::uint32_t, std::uint32_t>& erasedMap) {
+  std::vector<std::uint8_t> data(kReloadBufferSize, 0);
+  if (ReadRecordData(name, XrecName(name), data) != Acad::eOk) return;
+  SealRecord record = SealRecord::FromStoredData(data);
+  if (record.signatureLength() == 0) return;
+
+  const std::u16string bmpName = record.bmpName();
+  const std::u16string pngName = record.pngName();
+  if (!IsSafePictureFileName(bmpName) || !IsSafePictureFileName(pngName)) {
+    acutPrintf(u"\n%ls: 印章图片文件名无效，跳过。\n", name.c_str());
+    return;
+  }
+  const std::u16string bmpPath = platform::JoinPath(folder, bmpName);
+  const std::u16string pngPath = platform::JoinPath(folder, pngName);
+
+  platform::gdi::Bitmap decoded;
+  if (!DecodeRecordPicture(record, decoded)) {
+    ShowError(u"解码印章图片错误");
+    return;
+  }
+  if (FileExists(pngPath)) return;
+  platform::gdi::Bitmap overlay;
+  if (!MakeReloadOverlay(decoded, bmpPath, overlay)) return;
+  if (!platform::gdi::SaveImageFile(platform::ToNativePath(pngPath), overlay, nullptr,
+                                    {platform::gdi::ImageFileType::kPng, platform::gdi::WriteMode::kCreateNew}))
+    return;
+
+  const std::u16string key = SealImageKey(name);
+  const ImageRect rect = record.imageRect();
+  const AcDbObjectId layer = db->clayer();
+  SetSignLayerLocked(db, false);
+  AcDbObjectId erased;
+  if (EraseSealImage(db, pngPath, key, erased, record) != 0) {
+    ShowError(u"重新加载去除章模图像出错");
+    return;
+  }
+  const std::uint32_t oldHandle = record.imageHandleLow();
+  AcDbObjectId image;
+  if (PlaceSealImage(db, pngPath, key, {rect.left, rect.bottom, 0}, {rect.right, rect.top, 0}, image, record) != 0) {
+    ShowError(u"重新加载增加章模图像出错");
+    return;
+  }
+  erasedMap[oldHandle] = record.imageHandleLow();
+  SetSignLayerLocked(db, true);
+  RestoreCurrentLayer(db, layer);
+  SaveDrawing(db);
+}
+
+}  // namespace
+
+bool IsSafePictureFileName(std::u16string_view name) {
+  if (name.empty()) return false;
+  if (name.find_first_of(u"/\\:") != std::u16string_view::npos) return false;
+  return name.find(u"..") == std::u16string_view::npos;
+}
+
+std::u16string BuildErasedMapText(const std::map<std::uint32_t, std::uint32_t>& map) {
+  std::string text;
+  for (const auto& [key, value] : map) {
+    if (!text.empty()) text += ':';
+    text += std::to_string(key) + ',' + std::to_string(value);
+  }
+  return std::u16string(text.begin(), text.end());
+}
+
+void ReloadSealPictures() {
+  AcDbDatabase* db = FetchWorkingDatabase();
+  if (!db || db->isReadOnly()) return;
+
+  std::u16string text;
+  if (ReadListText(kModifiedListDict, text) == Acad::eOk) {
+    auto items = integrity::ParseModifiedList(text);
+    auto& modified = UserDatabaseRector().ModifiedList();
+    modified.insert(modified.end(), items.begin(), items.end());
+  }
+  std::map<std::uint32_t, std::uint32_t> erasedMap;
+  if (ReadListText(kErasedMapDict, text) == Acad::eOk) erasedMap = integrity::ParseErasedMap(text);
+
+  std::vector<std::u16string> names;
+  ListSealDictNames(names);
+  if (names.empty()) return;
+  const std::u16string folder = platform::LocalAppDataFolder();
+  // A fresh account may not have the folder yet.
+  std::error_code ignored;
+  std::filesystem::create_directories(platform::ToNativePath(folder), ignored);
+  for (const auto& name : names) ReloadOne(db, name, folder, erasedMap);
+
+  const std::u16string mapText = BuildErasedMapText(erasedMap);
+  const int removed = RemoveTextRecord(kErasedMapDict);
+  if (removed == 0 || removed == Acad::eKeyNotFound) {
+    if (WriteTextRecord(kErasedMapDict, &mapText) != 0) acedAlert(u"修改章模字典存入出错！");
+  } else {
+    acedAlert(u"删除修改章模字典存入出错！");
+  }
+}
+
+}  // namespace storage
