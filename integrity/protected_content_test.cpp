@@ -310,6 +310,7 @@ TEST_F(ContentTest, ZeroUnitInsideATextDoesNotCutTheContent) {
                 {u"P"});
   ASSERT_TRUE(d.loaded()) << d.error();
   std::string text = Build(d, {u"P"});
+  EXPECT_EQ(text.substr(0, 2), "ab") << text;
   EXPECT_EQ(text.rfind("4243"), text.size() - 4) << "the handles stay covered: " << text;
 }
 
