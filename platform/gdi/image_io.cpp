@@ -51,7 +51,8 @@ int RenameNoReplace(const std::string& tmp, const std::string& path) {
 
 bool ReadFileBytes(const std::string& path, std::size_t maxSize, std::vector<std::uint8_t>& out,
                    std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe given as a picture cannot hang the caller on open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetError(error, "cannot open", path, errno);
     return false;
@@ -120,6 +121,11 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     ::unlink(tmp.c_str());
     SetError(error, err == EEXIST ? "will not overwrite" : "cannot move the new file to", path, err);
     return false;
+  }
+  // Make the new name itself durable; a failure here does not undo the completed write.
+  if (const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
   return true;
 }
