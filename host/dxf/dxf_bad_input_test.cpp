@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 #include "host/db/database.h"
 #include "host/db/dictionary.h"
@@ -119,6 +120,37 @@ TEST(DxfBadInputTest, DanglingReferencesLoadAndAnswerKeyNotFound) {
   EXPECT_EQ(nod->getAt(u"GONE", id), Acad::eKeyNotFound);
   EXPECT_TRUE(nod->has(u"GONE")) << "the entry itself is kept, to be written back";
   nod->close();
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged copies of a real drawing (cut short, bytes changed) must load or be refused, never
+// crash; under the sanitizers this also catches reads past the end of the text.
+TEST(DxfBadInputTest, DamagedCopiesOfARealDrawingNeverCrash) {
+  std::ifstream in(std::string(std::getenv("SEALCAD_SOURCE_DIR") ? std::getenv("SEALCAD_SOURCE_DIR") : ".") +
+                   "/tests/data/dxf/corpus_r2013.dxf", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  TempDir dir;
+  std::mt19937 rng(3);
+  for (int round = 0; round < 60; ++round) {
+    std::string damaged = text;
+    if (round % 2 == 0) {
+      damaged.resize(rng() % damaged.size());
+    } else {
+      for (int k = 0; k < 8; ++k) damaged[rng() % damaged.size()] = static_cast<char>(rng() & 0xFF);
+    }
+    const std::string path = dir.file("damaged.dxf");
+    std::ofstream(path, std::ios::binary) << damaged;
+    AcDbDatabase db;
+    if (db.readDxfFile(path) != Acad::eOk) {
+      EXPECT_EQ(db.lastError().rfind("cannot read DRAWING: ", 0), 0u) << "round " << round;
+    } else {
+      EXPECT_EQ(db.saveAs(dir.file("again.dxf")), Acad::eOk) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

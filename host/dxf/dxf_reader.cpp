@@ -14,10 +14,6 @@ namespace cadhost::dxf {
 
 namespace {
 
-struct ReadError {
-  std::string what;
-  std::size_t line;
-};
 
 class Reader {
  public:
@@ -25,21 +21,21 @@ class Reader {
 
   void run() {
     Tag t;
-    if (db_.fileText.rfind("AutoCAD Binary DXF", 0) == 0) fail("binary DXF files are not supported");
+    if (db_.fileText.rfind("AutoCAD Binary DXF", 0) == 0) return fail("binary DXF files are not supported");
     std::set<std::string> seen;
-    while (true) {
+    while (!failed_) {
       if (!in_.next(t)) {
-        if (!in_.error().empty()) fail(in_.error());
-        fail("the file ends without EOF");
+        if (!in_.error().empty()) return fail(in_.error());
+        return fail("the file ends without EOF");
       }
       if (t.code == 999) continue;
-      if (t.code != 0) fail("a section was expected, found group " + std::to_string(t.code));
+      if (t.code != 0) return fail("a section was expected, found group " + std::to_string(t.code));
       if (t.value() == "EOF") break;
-      if (t.value() != "SECTION") fail("a section was expected, found \"" + shown(t.value()) + "\"");
+      if (t.value() != "SECTION") return fail("a section was expected, found \"" + shown(t.value()) + "\"");
       Tag name;
-      if (!in_.next(name) || name.code != 2) fail("a section without a name");
+      if (!in_.next(name) || name.code != 2) return fail("a section without a name");
       std::string sname(name.value());
-      if (!seen.insert(sname).second) fail("section " + sname + " appears twice");
+      if (!seen.insert(sname).second) return fail("section " + sname + " appears twice");
       db_.sectionOrder.push_back(sname);
       if (sname == "HEADER") header();
       else if (sname == "CLASSES") classes();
@@ -48,12 +44,26 @@ class Reader {
       else if (sname == "ENTITIES") entities();
       else if (sname == "OBJECTS") objects();
       else raw(sname);
+      if (failed_) return;
     }
     finish();
   }
 
  private:
-  [[noreturn]] void fail(const std::string& what) { throw ReadError{what, in_.line()}; }
+  // Records the first fault; every loop of the reader stops once one is recorded.
+  void fail(const std::string& what) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = what;
+    errorLine_ = in_.line();
+  }
+
+ public:
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+  std::size_t errorLine() const { return errorLine_; }
+
+ private:
   static std::string shown(std::string_view v) {
     std::string s(v.substr(0, 40));
     for (char& c : s)
@@ -63,7 +73,7 @@ class Reader {
 
   Tag need() {
     Tag t;
-    if (!in_.next(t)) fail(in_.error().empty() ? "the file ends inside a section" : in_.error());
+    if (!failed_ && !in_.next(t)) fail(in_.error().empty() ? "the file ends inside a section" : in_.error());
     return t;
   }
 
@@ -71,8 +81,9 @@ class Reader {
   TagList recordTags() {
     TagList tags;
     int depth = 0;
-    while (true) {
+    while (!failed_) {
       Tag t = need();
+      if (failed_) break;
       if (t.code == 0) {
         in_.unread();
         break;
@@ -98,8 +109,9 @@ class Reader {
   }
 
   void header() {
-    while (true) {
+    while (!failed_) {
       Tag t = need();
+      if (failed_) return;
       if (t.code == 0) {
         if (t.value() == "ENDSEC") return;
         fail("HEADER section is not closed");
@@ -115,8 +127,9 @@ class Reader {
   }
 
   void classes() {
-    while (true) {
+    while (!failed_) {
       Tag t = need();
+      if (failed_) return;
       if (t.code != 0) fail("CLASS expected");
       if (t.value() == "ENDSEC") return;
       if (t.value() != "CLASS") fail("CLASS expected, found \"" + shown(t.value()) + "\"");
@@ -155,6 +168,7 @@ class Reader {
       }
     } else if (auto* s = db_.slotFor(handle, false); s && s->object) {
       fail("handle " + AcDbHandle(handle).toHex() + " is used twice");
+      return {};
     }
     std::uint64_t owner = 0;
     if (auto o = obj->view().text("", 330)) owner = parseHex(*o).value_or(0);
@@ -167,8 +181,9 @@ class Reader {
   AcDbObjectId record(std::string_view name, bool isEntity) { return makeObject(name, recordTags(), isEntity); }
 
   void tables() {
-    while (true) {
+    while (!failed_) {
       Tag t = need();
+      if (failed_) return;
       if (t.code != 0) fail("TABLE expected");
       if (t.value() == "ENDSEC") return;
       if (t.value() != "TABLE") fail("TABLE expected, found \"" + shown(t.value()) + "\"");
@@ -180,11 +195,13 @@ class Reader {
       else table = std::make_unique<AcDbSymbolTable>();
       AcDbSymbolTable* tp = table.get();
       AcDbObjectId tid = makeObjectFrom(std::move(table), "TABLE", std::move(head));
+      if (failed_) return;
       db_.tables.push_back(tid);
       if (tname == "LAYER") db_.layerTable = tid;
       if (tname == "BLOCK_RECORD") db_.blockTable = tid;
-      while (true) {
+      while (!failed_) {
         Tag r = need();
+        if (failed_) return;
         if (r.code != 0) fail("a table record expected");
         if (r.value() == "ENDTAB") break;
         if (r.value() == "ENDSEC" || r.value() == "TABLE") fail("table " + tname + " is not closed");
@@ -192,6 +209,7 @@ class Reader {
         if (r.value() == "LAYER") rid = makeObjectFrom(std::make_unique<AcDbLayerTableRecord>(), "LAYER", recordTags());
         else if (r.value() == "BLOCK_RECORD") rid = makeObjectFrom(std::make_unique<AcDbBlockTableRecord>(), "BLOCK_RECORD", recordTags());
         else rid = makeObjectFrom(std::make_unique<AcDbSymbolTableRecord>(), r.value(), recordTags());
+        if (failed_) return;
         tp->records.push_back(rid);
       }
     }
@@ -199,6 +217,7 @@ class Reader {
 
   AcDbObjectId makeObjectFrom(std::unique_ptr<AcDbObject> obj, std::string_view name, TagList tags) {
     AcDbObjectId id = makeObject(name, std::move(tags), false);
+    if (failed_ || id.isNull()) return {};
     // Replace the generic object by the table-specific one, keeping the data.
     obj->mutableTags() = std::move(id.slot()->object->mutableTags());
     obj->textStore() = std::move(id.slot()->object->textStore());
@@ -216,8 +235,9 @@ class Reader {
   // Reads entities until `stop` ("ENDSEC" or "ENDBLK"); the stop record is left unread.
   void entityList(AcDbObjectIdArray& out, std::string_view stop) {
     AcDbObjectIdArray* subs = nullptr;
-    while (true) {
+    while (!failed_) {
       Tag t = need();
+      if (failed_) return;
       if (t.code != 0) fail("an entity expected, found group " + std::to_string(t.code));
       if (t.value() == stop) {
         in_.unread();
@@ -228,6 +248,7 @@ class Reader {
         fail("unexpected " + shown(t.value()) + " among entities");
       std::string_view name = t.value();
       AcDbObjectId id = record(name, true);
+      if (failed_) return;
       AcDbObject* obj = id.slot()->object.get();
       if (subs && (name == "VERTEX" || name == "ATTRIB" || name == "SEQEND")) {
         subs->push_back(id);
@@ -243,16 +264,19 @@ class Reader {
   }
 
   void blocks() {
-    while (true) {
+    while (!failed_) {
       Tag t = need();
+      if (failed_) return;
       if (t.code != 0) fail("BLOCK expected");
       if (t.value() == "ENDSEC") return;
       if (t.value() != "BLOCK") fail("BLOCK expected, found \"" + shown(t.value()) + "\"");
       AcDbObjectId begin = record("BLOCK", true);
+      if (failed_) return;
       AcDbObjectIdArray ents;
       entityList(ents, "ENDBLK");
       need();
       AcDbObjectId end = record("ENDBLK", true);
+      if (failed_) return;
       pendingBlocks_.push_back({begin, end, std::move(ents)});
     }
   }
@@ -263,18 +287,22 @@ class Reader {
   }
 
   void objects() {
-    while (true) {
+    while (!failed_) {
       Tag t = need();
+      if (failed_) return;
       if (t.code != 0) fail("an object expected, found group " + std::to_string(t.code));
       if (t.value() == "ENDSEC") return;
-      db_.objects.push_back(record(t.value(), false));
+      AcDbObjectId id = record(t.value(), false);
+      if (failed_) return;
+      db_.objects.push_back(id);
     }
   }
 
   void raw(const std::string& name) {
     RawSection s{name, {}};
-    while (true) {
+    while (!failed_) {
       Tag t = need();
+      if (failed_) return;
       if (t.code == 0 && t.value() == "ENDSEC") break;
       if (t.code == 0 && (t.value() == "SECTION" || t.value() == "EOF")) fail("section " + name + " is not closed");
       s.tags.push_back(t);
@@ -295,6 +323,9 @@ class Reader {
   };
   DatabaseImpl& db_;
   TagReader in_;
+  bool failed_ = false;
+  std::string error_;
+  std::size_t errorLine_ = 0;
   std::vector<PendingBlock> pendingBlocks_;
 };
 
@@ -310,7 +341,7 @@ void Reader::finish() {
   while (!ver.empty() && ver.back() == ' ') ver.pop_back();
   db_.release = ver;
   db_.r12 = ver <= "AC1009";
-  if (!db_.r12 && (ver < "AC1015" || ver > "AC1032")) fail("release " + ver + " is not supported");
+  if (!db_.r12 && (ver < "AC1015" || ver > "AC1032")) return fail("release " + ver + " is not supported");
   if (auto seed = db_.header.value("$HANDSEED")) {
     if (auto h = parseHex(*seed)) db_.slotFor(*h, true);  // reserves handles below the seed
   }
@@ -354,7 +385,7 @@ void Reader::finish() {
     }
   }
   if (db_.modelSpace.isNull()) {
-    if (!db_.r12 && db_.release >= "AC1015" && bt) fail("the drawing has no *Model_Space block");
+    if (!db_.r12 && db_.release >= "AC1015" && bt) return fail("the drawing has no *Model_Space block");
     auto rec = std::make_unique<AcDbBlockTableRecord>();
     rec->setDxfRecordName("BLOCK_RECORD");
     TextStore::Builder b;
@@ -381,7 +412,7 @@ void Reader::finish() {
   }
   if (db_.nod.isNull()) {
     if (!db_.r12 && std::find(db_.sectionOrder.begin(), db_.sectionOrder.end(), "OBJECTS") != db_.sectionOrder.end())
-      fail("the OBJECTS section has no named-object dictionary");
+      return fail("the OBJECTS section has no named-object dictionary");
     auto dict = std::make_unique<AcDbDictionary>();
     db_.nod = db_.add(std::move(dict), 0);
     if (!db_.r12) {
@@ -404,11 +435,11 @@ void Reader::finish() {
     while (!stack.empty()) {
       auto [cur, depth] = stack.back();
       stack.pop_back();
-      if (++steps > 1000000 || depth > 1000) fail("dictionaries are nested too deeply");
+      if (++steps > 1000000 || depth > 1000) return fail("dictionaries are nested too deeply");
       auto* d = dynamic_cast<AcDbDictionary*>(cur.slot()->object.get());
       if (!d) continue;
       for (auto& [name, child] : d->entries()) {
-        if (child == id) fail("dictionary " + AcDbHandle(id.handle()).toHex() + " owns itself");
+        if (child == id) return fail("dictionary " + AcDbHandle(id.handle()).toHex() + " owns itself");
         if (!child.isNull() && child.slot()->object && child.slot()->ownerHandle == cur.handle().value() &&
             dynamic_cast<AcDbDictionary*>(child.slot()->object.get()))
           stack.push_back({child, depth + 1});
@@ -417,7 +448,7 @@ void Reader::finish() {
   }
 
   std::string error;
-  if (makeCustomObjects(db_, error) != Acad::eOk) fail(error);
+  if (makeCustomObjects(db_, error) != Acad::eOk) return fail(error);
 }
 
 }  // namespace
@@ -442,10 +473,10 @@ Acad::ErrorStatus readFile(const std::string& path, std::string& text, std::stri
 Acad::ErrorStatus readDrawing(DatabaseImpl& db, std::string text, std::string& error) {
   db.clear();
   db.fileText = std::move(text);
-  try {
-    Reader(db).run();
-  } catch (const ReadError& e) {
-    error = "cannot read DRAWING: " + e.what + ", at line " + std::to_string(e.line);
+  Reader reader(db);
+  reader.run();
+  if (reader.failed()) {
+    error = "cannot read DRAWING: " + reader.error() + ", at line " + std::to_string(reader.errorLine());
     return Acad::eInvalidDxfFile;
   }
   return Acad::eOk;
