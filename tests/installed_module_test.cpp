@@ -1,0 +1,116 @@
+// The module as it ships: the build installed into a scratch prefix, then sealcad run from
+// there, finding ../lib/sealcad/ArxVemoCad.arx, its skins and its profile on its own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value ? value : fallback;
+}
+
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class InstalledModuleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "installed-module-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = new fs::path(pattern);
+    const std::string install = quoted(env("SEALCAD_CMAKE", "cmake")) + " --install " +
+                                quoted(env("SEALCAD_BUILD_DIR", ".")) + " --prefix " +
+                                quoted((*root_ / "prefix").string()) + " >" + quoted((*root_ / "install.log").string()) +
+                                " 2>&1";
+    installStatus_ = std::system(install.c_str());
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*root_, ec);
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(installStatus_, 0) << slurp(*root_ / "install.log");
+  }
+
+  // Runs the installed sealcad with `input` on standard input (not a terminal), with the
+  // user's folders inside the scratch folder and no key device.
+  Outcome run(const std::string& args, const std::string& input) {
+    const fs::path& r = *root_;
+    std::ofstream(r / "stdin.txt", std::ios::binary) << input;
+    const std::string command = "cd " + quoted(r.string()) + " && XDG_DATA_HOME=" + quoted((r / "data").string()) +
+                                " SEALCAD_UKEY=" + quoted((r / "no-key").string()) + " " +
+                                quoted((r / "prefix" / "bin" / "sealcad").string()) + " " + args +
+                                " <stdin.txt >stdout.txt 2>stderr.txt";
+    Outcome o;
+    const int raw = std::system(command.c_str());
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = slurp(r / "stdout.txt");
+    o.err = slurp(r / "stderr.txt");
+    return o;
+  }
+
+  static fs::path* root_;
+  static int installStatus_;
+};
+fs::path* InstalledModuleTest::root_ = nullptr;
+int InstalledModuleTest::installStatus_ = -1;
+
+TEST_F(InstalledModuleTest, TheModuleAndItsFilesAreInstalledBesideEachOther) {
+  const fs::path lib = *root_ / "prefix" / "lib" / "sealcad";
+  for (const char* file : {"ArxVemoCad.arx", "ElectronicSealSkf.so", "Res/Skin.zip", "config.ini"})
+    EXPECT_TRUE(fs::is_regular_file(lib / file)) << file;
+}
+
+TEST_F(InstalledModuleTest, AboutPrintsTheAboutDialog) {
+  const Outcome o = run("about", "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("关于我们", 0), 0u) << "the dialog's window text comes first:\n" << o.out;
+  EXPECT_NE(o.out.find("btnOk"), std::string::npos) << o.out;
+  // Start-up diagnostics of the module stay off standard output.
+  EXPECT_EQ(o.out.find("OK\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.err.find("OK\n"), std::string::npos) << o.err;
+}
+
+TEST_F(InstalledModuleTest, ShellListsTheModulesCommandsAndMenu) {
+  const Outcome o = run("shell", "LIST\nQUIT\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  for (const char* expected : {
+           "MyGroup  MyPickFirst / MyPickFirstLocal",
+           "CMD_GROUP1  GLOBAL_SIGNATURE / LOCAL_SIGNATURE",
+           "CMD_GROUP2  GLOBAL_SIGNCHECK / LOCAL_SIGNCHECK",
+           "CMD_GROUP3  GLOBAL_ABOUTOUR / LOCAL_ABOUTOUR",
+           "  Omdel电子签章(&A)\n    电子签章  [GLOBAL_SIGNATURE ]\n    ----\n    签章验证  [GLOBAL_SIGNCHECK ]\n"
+           "    ----\n    关于我们  [GLOBAL_ABOUTOUR ]  help: Help\n",
+       })
+    EXPECT_NE(o.out.find(expected), std::string::npos) << expected << "\n--- in ---\n" << o.out;
+}
+
+}  // namespace
