@@ -1,0 +1,116 @@
+#include "storage/records/split_string.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace storage {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::u16string> Texts(const AcResBufChain& chain) {
+  std::vector<std::u16string> out;
+  for (const auto& item : chain) {
+    EXPECT_EQ(item.restype, 1);
+    out.push_back(item.text);
+  }
+  return out;
+}
+
+TEST(SplitString, EncodesChainsByTheirZeroUnits) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<std::u16string> texts;
+  };
+  const Case cases[] = {
+      {"no bytes: one empty item", {}, {u""}},
+      {"only non-zero units: one item", {'a', 0, 'b', 0x4E}, {u"a\u4E62"}},
+      {"one zero unit: two empty items", {0, 0}, {u"", u""}},
+      {"three zero units: four empty items", Bytes(6, 0), {u"", u"", u"", u""}},
+      {"zero in the middle", {'a', 0, 0, 0, 'b', 0}, {u"a", u"b"}},
+      {"trailing zero units: trailing empty items", {'a', 0, 0, 0, 0, 0}, {u"a", u"", u""}},
+      {"leading zero unit: empty first item", {0, 0, 'z', 0}, {u"", u"z"}},
+      {"odd count is padded with a zero byte", {'a', 0, 'b'}, {u"ab"}},
+      {"odd count after a zero unit", {0, 0, 'b'}, {u"", u"b"}},
+      {"odd single zero byte is one zero unit", {0}, {u"", u""}},
+      {"a zero byte inside a unit is not a zero unit", {0, 1, 1, 0}, {u"\u0100\u0001"}},
+      {"unpaired surrogates travel as they are", {0x00, 0xD8, 0x41, 0x00}, {u"\xD800" u"A"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Texts(EncodeSplitString(c.bytes)), c.texts) << c.name;
+}
+
+TEST(SplitString, ReadingGivesBackEveryByteOfAnyBlock) {
+  std::mt19937 random(7);
+  for (std::size_t size : {0u, 1u, 2u, 3u, 64u, 1001u, 4096u}) {
+    Bytes bytes(size);
+    // Plenty of zero bytes, so that zero units, zero high bytes and runs of zeros all appear.
+    for (auto& b : bytes) b = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random());
+    Bytes back(size + (size % 2), 0);
+    const SplitStringRead read = DecodeSplitString(EncodeSplitString(bytes), back);
+    EXPECT_FALSE(read.truncated) << size;
+    EXPECT_EQ(read.bytes, back.size()) << size;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back.begin())) << size;
+  }
+}
+
+AcResBufChain Chain(std::initializer_list<std::u16string> texts) {
+  AcResBufChain chain;
+  for (const auto& t : texts) chain.push_back(AcResBuf::makeText(1, t));
+  return chain;
+}
+
+TEST(SplitString, ReadsIntoItsDestinationAndNeverBeyond) {
+  struct Case {
+    const char* name;
+    AcResBufChain chain;
+    std::size_t destination;
+    Bytes expected;  // the destination afterwards (zeroed before)
+    bool truncated;
+  };
+  const Case cases[] = {
+      {"extra empty items read back as zero units", Chain({u"ab", u"", u""}), 10, {'a', 0, 'b', 0, 0, 0, 0, 0, 0, 0}, false},
+      {"chain cut inside a text", Chain({u"abcdef"}), 4, {'a', 0, 'b', 0}, true},
+      {"chain cut at a separating zero", Chain({u"ab", u"cd"}), 4, {'a', 0, 'b', 0}, true},
+      {"odd destination keeps the low byte of a unit whose high byte is zero", Chain({u"ab"}), 3, {'a', 0, 'b'}, false},
+      {"odd destination cannot hold a unit with a high byte", Chain({u"a\u0102"}), 3, {'a', 0, 0x02}, true},
+      {"empty destination", Chain({u"a"}), 0, {}, true},
+      {"empty chain", AcResBufChain{}, 4, {0, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    // A guard byte after the destination shows any write beyond it.
+    Bytes buffer(c.destination + 1, 0);
+    buffer.back() = 0xA5;
+    const SplitStringRead read = DecodeSplitString(c.chain, std::span(buffer).first(c.destination));
+    EXPECT_EQ(read.truncated, c.truncated) << c.name;
+    EXPECT_TRUE(read.wellFormed) << c.name;
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.end() - 1), c.expected) << c.name;
+    EXPECT_EQ(buffer.back(), 0xA5) << c.name << ": wrote beyond the destination";
+  }
+}
+
+TEST(SplitString, AMillionEmptyItemsFillASmallDestinationWithZerosAndStop) {
+  AcResBufChain chain(1000000, AcResBuf::makeText(1, u""));
+  chain.front().text = u"x";
+  Bytes buffer(64, 0xEE);
+  const SplitStringRead read = DecodeSplitString(chain, buffer);
+  EXPECT_TRUE(read.truncated);
+  EXPECT_EQ(read.bytes, 64u);
+  EXPECT_EQ(buffer[0], 'x');
+  EXPECT_TRUE(std::all_of(buffer.begin() + 1, buffer.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(SplitString, RefusesChainsWithItemsOtherThanTexts) {
+  AcResBufChain chain = Chain({u"ab"});
+  chain.push_back(AcResBuf::makeInt(70, 5));
+  Bytes buffer(8, 0);
+  const SplitStringRead read = DecodeSplitString(chain, buffer);
+  EXPECT_FALSE(read.wellFormed);
+  EXPECT_EQ(read.bytes, 0u);
+  EXPECT_EQ(buffer, Bytes(8, 0)) << "nothing is written from a foreign chain";
+}
+
+}  // namespace
+}  // namespace storage
