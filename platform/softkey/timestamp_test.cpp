@@ -232,6 +232,47 @@ TEST_P(TimestampTest, SwitchedOffMeansNoRequest) {
   EXPECT_EQ(tsa.requests(), 0);
 }
 
+// A token taken from another signature does not stamp this one: the strict verifier refuses it,
+// the lenient one reports the signature as unstamped.
+TEST(CmsTimestamp, TokenOfAnotherSignatureIsNotAcceptedAsAStamp) {
+  testing::TempDir keys, tsaDir;
+  testing::AddSlot(keys.path(), testing::QuickSlot("ec"));
+  auto op = MakeSoftKeyOperator(keys.path());
+  int left = 0;
+  ASSERT_EQ(op->Login(0, testing::kPin, &left), kOk);
+  TsaServer tsa(tsaDir);
+  op->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"tsa-pass");
+  Signature first = SignOnce(*op, "ec", "first");
+  Signature second = SignOnce(*op, "ec", "second");
+  ASSERT_EQ(first.status, kOk);
+  ASSERT_EQ(second.status, kOk);
+
+  auto parse = [](const Bytes& der) {
+    const unsigned char* p = der.data();
+    return CmsPtr(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size())));
+  };
+  CmsPtr from = parse(first.bytes);
+  CmsPtr to = parse(second.bytes);
+  ASSERT_TRUE(from && to);
+  CMS_SignerInfo* fromSi = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(from.get()), 0);
+  CMS_SignerInfo* toSi = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(to.get()), 0);
+  ASSERT_EQ(CMS_unsigned_get_attr_count(toSi), 1);
+  X509_ATTRIBUTE_free(CMS_unsigned_delete_attr(toSi, 0));
+  ASSERT_EQ(CMS_unsigned_add1_attr(toSi, CMS_unsigned_get_attr(fromSi, 0)), 1);
+  Bytes swapped(static_cast<size_t>(i2d_CMS_ContentInfo(to.get(), nullptr)));
+  unsigned char* out = swapped.data();
+  i2d_CMS_ContentInfo(to.get(), &out);
+
+  IResultX* result = nullptr;
+  EXPECT_EQ(ICryptoX_VerifySignedData("second", 6, swapped.data(), static_cast<uint32_t>(swapped.size()), 1, &result),
+            kCmsTimestampInvalid);
+  EXPECT_EQ(result, nullptr);
+  ASSERT_EQ(ICryptoX_VerifySignedData("second", 6, swapped.data(), static_cast<uint32_t>(swapped.size()), 0, &result),
+            kCmsValid);
+  EXPECT_FALSE(result->HasTimeStamp());
+  result->Release(1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Algorithms, TimestampTest, ::testing::Values("rsa", "sm2"));
 
 }  // namespace
