@@ -1,6 +1,6 @@
+#include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "host/db/builtin_classes.h"
 #include "host/db/dictionary.h"
@@ -454,19 +454,26 @@ void Reader::finish() {
 }  // namespace
 
 Acad::ErrorStatus readFile(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  // Read straight into one buffer of the file's size: the drawing's text is the largest
+  // thing the database holds, and a second copy would double the peak memory.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
-    std::ifstream probe(path);
-    error = "cannot read " + path + ": " + (probe ? "access denied" : "no such file");
-    return probe ? Acad::eFileAccessErr : Acad::eFileNotFound;
+    std::error_code ec;
+    bool exists = std::filesystem::exists(path, ec);
+    error = "cannot read " + path + ": " + (exists ? "access denied" : "no such file");
+    return exists ? Acad::eFileAccessErr : Acad::eFileNotFound;
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) {
+  std::streamoff size = in.tellg();
+  if (size < 0) {
+    error = "cannot read " + path + ": not a regular file";
+    return Acad::eFileAccessErr;
+  }
+  text.assign(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (size > 0 && !in.read(text.data(), size)) {
     error = "cannot read " + path + ": read error";
     return Acad::eFileAccessErr;
   }
-  text = std::move(buf).str();
   return Acad::eOk;
 }
 

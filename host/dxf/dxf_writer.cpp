@@ -18,7 +18,12 @@ namespace {
 
 class Writer {
  public:
-  explicit Writer(DatabaseImpl& db) : db_(db) { out_.reserve(db.fileText.size() + (1u << 16)); }
+  // With a file descriptor the text goes to the file in pieces of about 1 MiB, so a save
+  // never holds a second copy of the whole drawing; without one it is collected in memory.
+  explicit Writer(DatabaseImpl& db, int fd = -1) : db_(db), fd_(fd) {
+    out_.reserve(fd >= 0 ? kChunk + 4096 : db.fileText.size() + (1u << 16));
+  }
+  bool ok() const { return ok_; }
 
   std::string run() {
     prepare();
@@ -37,6 +42,7 @@ class Writer {
       tag(0, "ENDSEC");
     }
     tag(0, "EOF");
+    flush();
     return std::move(out_);
   }
 
@@ -50,7 +56,19 @@ class Writer {
     out_ += '\n';
     out_.append(value);
     out_ += '\n';
+    if (fd_ >= 0 && out_.size() >= kChunk) flush();
   }
+  void flush() {
+    if (fd_ < 0) return;
+    std::size_t done = 0;
+    while (ok_ && done < out_.size()) {
+      ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
+      if (n <= 0) ok_ = false;
+      else done += static_cast<std::size_t>(n);
+    }
+    out_.clear();
+  }
+  static constexpr std::size_t kChunk = 1u << 20;
   void tags(const TagList& list) {
     for (const auto& t : list) tag(t.code, t.value());
   }
@@ -175,6 +193,8 @@ class Writer {
   }
 
   DatabaseImpl& db_;
+  int fd_;
+  bool ok_ = true;
   std::string out_;
 };
 
@@ -183,7 +203,6 @@ class Writer {
 std::string writeDrawing(DatabaseImpl& db) { return Writer(db).run(); }
 
 Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& path, std::string& error) {
-  std::string text = writeDrawing(db);
   std::filesystem::path target(path);
   std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
   std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
@@ -194,13 +213,9 @@ Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& path, std::st
     error = "cannot save " + path + ": cannot create a file in " + dir;
     return Acad::eFileWriteError;
   }
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) { ok = false; break; }
-    done += static_cast<std::size_t>(n);
-  }
+  Writer writer(db, fd);
+  writer.run();
+  bool ok = writer.ok();
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   // Keep the permissions of the file being replaced.
