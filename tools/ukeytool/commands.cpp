@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/gdi/image_file.h"
 #include "platform/os/codepage.h"
 #include "platform/softkey/cert_parser.h"
 #include "platform/softkey/device.h"
@@ -15,6 +16,7 @@
 #include "platform/softkey/seseal.h"
 #include "platform/softkey/status.h"
 #include "platform/softkey/text.h"
+#include "storage/picture/seal_picture.h"
 #include "tools/ukeytool/arguments.h"
 
 namespace ukeytool {
@@ -37,8 +39,9 @@ constexpr char kCreateHelp[] =
     "  --retries         wrong PINs allowed before the slot locks (default 5)\n"
     "  --keytype         the key kind reported in the key information (default standard)\n"
     "  --key-id          value of the certificate extension 2.16.156.112548\n"
-    "  --seal-*          the seal on the slot; sm2 slots get an electronic seal that carries the\n"
-    "                    picture as given, rsa and ec slots need a run-length picture\n"
+    "  --seal-*          the seal on the slot: sm2 slots get an electronic seal, rsa and ec slots\n"
+    "                    a seal picture record; a BMP or PNG picture is converted to the\n"
+    "                    run-length form, --seal-picture-rle takes one already converted\n"
     "  --seal-size-mm    printed seal size in millimetres (default 40,40)\n"
     "  --platform-code   platform code of an sm2 seal (empty or 000000: seal held on the key)\n"
     "  --key-time        sets the key device's clock (seconds since 1970; 0 = no clock)\n"
@@ -104,25 +107,23 @@ std::string ReadSealPicture(const Arguments& a, softkey::SlotOptions& o) {
   std::string rle = Option(a, "seal-picture-rle");
   if (!file.empty() && !rle.empty()) return "give either --seal-picture or --seal-picture-rle";
   if (file.empty() && rle.empty()) return "a seal needs --seal-picture or --seal-picture-rle";
-  auto bytes = softkey::ReadFileCapped(file.empty() ? rle : file, softkey::kMaxSealSize);
-  if (!bytes) return "cannot read the seal picture " + (file.empty() ? rle : file);
-  o.sealPicture = *bytes;
+  o.sealPictureType = "RLE";
   if (!rle.empty()) {
-    o.sealPictureType = "RLE";
+    auto bytes = softkey::ReadFileCapped(rle, softkey::kMaxRunLengthPictureSize);
+    if (!bytes) return "cannot read the run-length picture " + rle + " (or it is larger than 51200 bytes)";
+    o.sealPicture = *bytes;
     return softkey::CheckRunLengthPicture(o.sealPicture);
   }
-  if (bytes->size() > 8 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P' && (*bytes)[2] == 'N' && (*bytes)[3] == 'G') {
-    o.sealPictureType = "PNG";
-  } else if (bytes->size() > 54 && (*bytes)[0] == 'B' && (*bytes)[1] == 'M') {
-    o.sealPictureType = "BMP";
-  } else {
-    return "the seal picture is neither a PNG nor a BMP file";
+  // BMP and PNG pictures are turned into the run-length form that seal records carry.
+  platform::gdi::Bitmap bitmap;
+  std::string reason;
+  if (!platform::gdi::LoadImageFile(file, bitmap, &reason)) return "cannot read the seal picture: " + reason;
+  std::vector<std::uint8_t> encoded;
+  if (storage::EncodeSealBitmap(storage::kSealPictureTag, bitmap, encoded, &reason) != storage::kPictureOk) {
+    return "cannot convert the seal picture: " + reason;
   }
-  if (o.algorithm != "sm2") {
-    return "rsa and ec slots store the seal picture in run-length form; converting BMP/PNG files is not "
-           "built in yet, give the picture with --seal-picture-rle";
-  }
-  return {};
+  o.sealPicture.assign(encoded.begin(), encoded.end());
+  return softkey::CheckRunLengthPicture(o.sealPicture);
 }
 
 }  // namespace

@@ -17,6 +17,36 @@ namespace {
 constexpr char kPin[] = "S3cr3t-PIN-77";
 constexpr char kAdminPin[] = "Adm1n-PIN-99";
 
+// A 24-bit BMP, white with a red square in the middle.
+std::string RedSquareBmp(int width, int height) {
+  const int rowSize = (width * 3 + 3) / 4 * 4;
+  const int dataSize = rowSize * height;
+  std::string bmp(54 + dataSize, '\0');
+  auto put32 = [&](int at, int v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 54 + dataSize);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(34, dataSize);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool ink = x > width / 4 && x < width * 3 / 4 && y > height / 4 && y < height * 3 / 4;
+      char* px = &bmp[54 + y * rowSize + x * 3];
+      px[0] = ink ? 0 : '\xFF';
+      px[1] = ink ? 0 : '\xFF';
+      px[2] = '\xFF';
+    }
+  }
+  return bmp;
+}
+
 class UkeytoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,15 +165,22 @@ TEST_F(UkeytoolTest, SealPicturesAreCheckedBeforeTheyGoOnTheKey) {
   EXPECT_NE(out.find("rows"), std::string::npos) << out;
 
   Write("picture.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x'));
-  EXPECT_EQ(Tool(Create("ec", seal + "--seal-picture " + Path("picture.png")), &out), 1);
-  EXPECT_NE(out.find("--seal-picture-rle"), std::string::npos) << out;
+  EXPECT_EQ(Tool(Create("ec", seal + "--seal-picture " + Path("picture.png")), &out), 1) << "a damaged PNG";
+  EXPECT_NE(out.find("cannot read the seal picture"), std::string::npos) << out;
   Write("picture.gif", "GIF89a.....");
   EXPECT_EQ(Tool(Create("sm2", seal + "--seal-picture " + Path("picture.gif")), &out), 1) << out;
-  EXPECT_EQ(Tool(Create("sm2", " --seal-type x --seal-picture " + Path("picture.png")), &out), 64) << "seal without a name";
+  EXPECT_EQ(Tool(Create("sm2", " --seal-type x --seal-picture " + Path("picture.bmp")), &out), 64) << "seal without a name";
   EXPECT_FALSE(std::filesystem::exists(Path("key/slot0"))) << "no slot is left behind by a failure";
 
-  ASSERT_EQ(Tool(Create("sm2", seal + "--seal-picture " + Path("picture.png") + " --platform-code 000000"), &out), 0)
+  Write("picture.bmp", RedSquareBmp(120, 110));
+  ASSERT_EQ(Tool(Create("sm2", seal + "--seal-picture " + Path("picture.bmp") + " --platform-code 000000"), &out), 0)
       << out;
+  ASSERT_EQ(Tool(Create("rsa", seal + "--seal-picture " + Path("picture.bmp")), &out), 0) << out;
+  // The converted picture carries the picture's size in its header.
+  std::ifstream rle(Path("key/slot1/seal-picture.rle"), std::ios::binary);
+  std::string header(22, '\0');
+  rle.read(header.data(), 22);
+  EXPECT_EQ(header, "8888888888888" + std::string("120\0", 4) + std::string("110\0", 4) + "3");
   ASSERT_EQ(Tool("list " + Path("key"), &out), 0);
   EXPECT_NE(out.find("Test seal (合同专用章, code 1234)"), std::string::npos) << out;
 }
