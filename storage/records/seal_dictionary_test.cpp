@@ -18,7 +18,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 class SealDictionaryTest : public testing::StorageTest {
  protected:
-  // Stores a seal in slot `name` the way the sign command does.
   int WriteSeal(std::u16string_view name, SealRecord& record, const Bytes& signature,
                 std::u16string_view info = u"CODE1@1@x@x@42@Seal name@x@Company@Credit@2020-01-01@2030-01-01") {
     platform::gdi::Bitmap picture = testing::TestSealPicture(200, 100);

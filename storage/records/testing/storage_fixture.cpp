@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/db/dictionary.h"
+#include "host/db/xrecord.h"
 #include "host/runtime/dynamic_linker.h"
+#include "storage/records/seal_record_writer.h"
+#include "storage/records/seal_status.h"
+#include "storage/records/split_string.h"
 
 namespace storage::testing {
 
@@ -48,6 +53,48 @@ std::vector<std::string> StorageTest::appDataFiles() const {
   for (const auto& entry : std::filesystem::directory_iterator(appData())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int StorageTest::WriteTestSeal(std::u16string_view name, SealRecord& record, std::size_t signatureSize,
+                               std::u16string_view info) {
+  platform::gdi::Bitmap picture = TestSealPicture(200, 100);
+  BitmapBmpWriter writer(picture);
+  std::vector<std::uint8_t> signature(signatureSize);
+  for (std::size_t i = 0; i < signatureSize; ++i) signature[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  if (signatureSize > 4) signature[3] = signature[4] = 0;  // zero bytes must survive too
+  SealRecordInput input;
+  input.insertionPoint = {10, 10, 0};
+  input.secondPoint = {70, 70, 0};
+  input.name = name;
+  input.sealInfo = info;
+  input.keyText = u"{\"keytype\":1}";
+  input.signature = signature;
+  input.picture = &writer;
+  return WriteSealRecord(input, record);
+}
+
+void StorageTest::StoreRawSeal(std::u16string_view name, std::span<const std::uint8_t> data) {
+  AcDbDictionary* nod = nullptr;
+  ASSERT_EQ(acdbOpenObject(nod, db()->namedObjectsDictionaryId(), AcDb::kForWrite), Acad::eOk);
+  AcDbObjectId id;
+  AcDbDictionary* slot = nullptr;
+  if (nod->getAt(name, id) == Acad::eOk) {
+    ASSERT_EQ(acdbOpenObject(slot, id, AcDb::kForWrite), Acad::eOk);
+  } else {
+    slot = new AcDbDictionary();
+    ASSERT_EQ(nod->setAt(name, slot, id), Acad::eOk);
+  }
+  nod->close();
+  AcDbXrecord* xrec = nullptr;
+  if (slot->getAt(XrecName(name), id) == Acad::eOk) {
+    ASSERT_EQ(acdbOpenObject(xrec, id, AcDb::kForWrite), Acad::eOk);
+  } else {
+    xrec = new AcDbXrecord();
+    ASSERT_EQ(slot->setAt(XrecName(name), xrec, id), Acad::eOk);
+  }
+  xrec->setFromRbChain(EncodeSplitString(data));
+  xrec->close();
+  slot->close();
 }
 
 platform::gdi::Bitmap TestSealPicture(int width, int height) {

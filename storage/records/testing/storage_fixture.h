@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "host/db/database.h"
 #include "host/runtime/document_manager.h"
 #include "host/runtime/scripted_frontend.h"
 #include "platform/gdi/bitmap.h"
+#include "storage/records/seal_record.h"
 
 namespace storage::testing {
 
@@ -31,6 +33,14 @@ class StorageTest : public ::testing::Test {
   void ReopenDrawing(bool readOnly = false);
   // Every file name in the application-data folder, sorted.
   std::vector<std::string> appDataFiles() const;
+
+  // Stores a seal the way the sign command does: a 200 x 100 test picture placed between
+  // (10, 10) and (70, 70), a signature of `signatureSize` bytes.
+  int WriteTestSeal(std::u16string_view name, SealRecord& record, std::size_t signatureSize = 64,
+                    std::u16string_view info = u"CODE1@1@x@x@42@Seal name@x@Company@Credit@2020-01-01@2030-01-01");
+  // Stores raw seal data under `name` / `name` + "_XREC" in the split-string encoding, as a
+  // drawing from elsewhere might carry it.
+  void StoreRawSeal(std::u16string_view name, std::span<const std::uint8_t> data);
 
   ScriptedFrontend ui;
 

@@ -1,0 +1,258 @@
+#include "storage/reload/seal_reload.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "host/db/dictionary.h"
+#include "host/db/raster_image.h"
+#include "host/db/symbol_tables.h"
+#include "integrity/database_rector.h"
+#include "storage/placement/seal_layer.h"
+#include "storage/placement/seal_placement.h"
+#include "platform/os/paths.h"
+#include "storage/records/seal_dictionary.h"
+#include "storage/records/seal_status.h"
+#include "storage/records/testing/storage_fixture.h"
+
+namespace storage {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class ReloadTest : public testing::StorageTest {
+ protected:
+  // The live image entity whose handle is `handle`, null when there is none or it was erased.
+  AcDbObjectId Entity(std::uint64_t handle) {
+    AcDbObjectId id;
+    if (db()->getAcDbObjectId(id, false, AcDbHandle(handle)) != Acad::eOk || id.isErased()) return {};
+    return id;
+  }
+  std::u16string ErasedMapText() {
+    std::u16string text;
+    EXPECT_EQ(ReadListText(kErasedMapDict, text), Acad::eOk);
+    return text;
+  }
+  Bytes StoredData(std::u16string_view name) {
+    Bytes data(kSealDataBufferSize, 0);
+    EXPECT_EQ(ReadRecordData(name, XrecName(name), data), Acad::eOk);
+    return data;
+  }
+  // A seal written here, whose PNG file is then lost (as on another machine).
+  SealRecord SealWithoutPng(std::u16string_view name) {
+    SealRecord record;
+    EXPECT_EQ(WriteTestSeal(name, record), 0);
+    fs::remove(appData() / platform::ToNativePath(record.pngName()));
+    return record;
+  }
+};
+
+TEST_F(ReloadTest, PicturesPresentChangeNothingButTheMapRecord) {
+  SealRecord record;
+  ASSERT_EQ(WriteTestSeal(u"SIGN_DICT0", record), 0);
+  ReopenDrawing();
+  const auto files = appDataFiles();
+  ReloadSealPictures();
+  EXPECT_EQ(appDataFiles(), files);
+  EXPECT_FALSE(Entity(record.imageHandle()).isNull()) << "the seal's image stays";
+  EXPECT_EQ(ErasedMapText(), u"");
+  EXPECT_TRUE(ui.alerts().empty());
+  EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+TEST_F(ReloadTest, AMissingPngIsRebuiltAndRevocationFindsTheNewImageThroughTheMap) {
+  const SealRecord record = SealWithoutPng(u"SIGN_DICT0");
+  ReopenDrawing();
+  const Bytes before = StoredData(u"SIGN_DICT0");
+  ReloadSealPictures();
+
+  const fs::path png = appData() / platform::ToNativePath(record.pngName());
+  ASSERT_TRUE(fs::exists(png)) << "the picture file is written again";
+  EXPECT_FALSE(fs::exists(appData() / platform::ToNativePath(record.bmpName()))) << "the BMP is deleted";
+  EXPECT_TRUE(Entity(record.imageHandle()).isNull()) << "the old image is erased";
+  const std::u16string map = ErasedMapText();
+  const std::string old = std::to_string(record.imageHandleLow());
+  ASSERT_EQ(map.substr(0, old.size() + 1), std::u16string(old.begin(), old.end()) + u",");
+  const std::uint64_t recreated = std::stoull(std::string(map.begin() + old.size() + 1, map.end()));
+  EXPECT_NE(recreated, record.imageHandle());
+  const AcDbObjectId image = Entity(recreated);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(AcDbObjectPointer<AcDbRasterImage>(image, AcDb::kForRead)->layer(), u"SignImgLayer");
+  EXPECT_EQ(StoredData(u"SIGN_DICT0"), before) << "the seal record itself never changes";
+  EXPECT_TRUE(AcDbObjectPointer<AcDbLayerTableRecord>(FindSignLayer(db()), AcDb::kForRead)->isLocked());
+
+  // Saved with the drawing, the map leads revocation to the re-created picture.
+  ReopenDrawing();
+  AcDbObjectId erased;
+  EXPECT_EQ(RemoveSealRecord(u"SIGN_DICT0", erased), 0);
+  EXPECT_EQ(erased.handle().value(), recreated);
+  EXPECT_TRUE(ui.alerts().empty());
+}
+
+TEST_F(ReloadTest, OpeningAgainElsewhereReplacesTheMapValue) {
+  const SealRecord record = SealWithoutPng(u"SIGN_DICT0");
+  ReopenDrawing();
+  ReloadSealPictures();
+  const std::u16string first = ErasedMapText();
+  fs::remove(appData() / platform::ToNativePath(record.pngName()));
+  ReopenDrawing();
+  ReloadSealPictures();
+  const std::u16string second = ErasedMapText();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(second.find(u':'), std::u16string::npos) << "still one entry for the one seal: " << std::string(second.begin(), second.end());
+}
+
+TEST_F(ReloadTest, DrawingsWithoutSealsKeepTheirMapAndModifiedEntriesAreCollected) {
+  const std::u16string map = u"1,2";
+  const std::u16string modified = u"5,0,a:6,1,b";
+  ASSERT_EQ(WriteTextRecord(kErasedMapDict, &map), 0);
+  ASSERT_EQ(WriteTextRecord(kModifiedListDict, &modified), 0);
+  ReopenDrawing();
+  auto& list = UserDatabaseRector().ModifiedList();
+  list.clear();
+  ReloadSealPictures();
+  EXPECT_EQ(ErasedMapText(), u"1,2");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].GetHandle(), 6u + (1ull << 32));
+  EXPECT_EQ(list[1].GetName(), u"b");
+  list.clear();
+}
+
+TEST_F(ReloadTest, AReadOnlyDocumentIsLeftAlone) {
+  SealWithoutPng(u"SIGN_DICT0");
+  ReopenDrawing();
+  const std::string path = db()->fileName();
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(doc()), Acad::eOk);
+  std::string error;
+  ASSERT_EQ(acDocManagerPtr()->openDocument(path, true, nullptr, &error), Acad::eOk) << error;
+  const auto time = fs::last_write_time(path);
+  ReloadSealPictures();
+  EXPECT_TRUE(appDataFiles().empty()) << "no picture file";
+  EXPECT_EQ(fs::last_write_time(path), time) << "no save";
+  std::u16string text;
+  EXPECT_EQ(ReadListText(kErasedMapDict, text), Acad::eKeyNotFound) << "no map record";
+}
+
+TEST_F(ReloadTest, HostileFileNamesAreNeverJoinedToTheFolder) {
+  SealRecord honest;
+  ASSERT_EQ(WriteTestSeal(u"SIGN_DICT0", honest), 0);
+  const Bytes data = StoredData(u"SIGN_DICT0");
+  fs::remove(appData() / platform::ToNativePath(honest.pngName()));
+  struct Case {
+    const char* name;
+    std::u16string bmp, png;
+  };
+  const std::u16string outside = platform::FromNativePath((scratch("outside.png")).string());
+  const Case cases[] = {
+      {"PNG name climbing out", u"1.bmp", u"../outside.png"},
+      {"absolute PNG name", u"1.bmp", outside},
+      {"PNG name with a separator", u"1.bmp", u"sub/x.png"},
+      {"PNG name with a backslash", u"1.bmp", u"..\\outside.png"},
+      {"PNG name with a drive", u"1.bmp", u"C:x.png"},
+      {"BMP name climbing out", u"../outside.bmp", u"x.png"},
+      {"empty PNG name", u"1.bmp", u""},
+      {"PNG name that is only dots", u"1.bmp", u".."},
+  };
+  for (const auto& c : cases) {
+    SealRecord forged = SealRecord::FromStoredData(data);
+    forged.setBmpName(c.bmp);
+    forged.setPngName(c.png);
+    Bytes stored = data;
+    std::copy(forged.bytes().begin(), forged.bytes().end(), stored.begin());
+    StoreRawSeal(u"SIGN_DICT0", stored);
+    const std::size_t printed = ui.commandLineText().size();
+    ReloadSealPictures();
+    EXPECT_GT(ui.commandLineText().size(), printed) << c.name << ": a message on the command line";
+    EXPECT_FALSE(fs::exists(scratch("outside.png"))) << c.name;
+    EXPECT_FALSE(fs::exists(scratch("outside.bmp"))) << c.name;
+    EXPECT_TRUE(appDataFiles().empty()) << c.name;
+    EXPECT_FALSE(Entity(honest.imageHandle()).isNull()) << c.name << ": the image stays";
+  }
+  EXPECT_NE(ui.commandLineText().find(u"SIGN_DICT0"), std::u16string::npos);
+}
+
+TEST_F(ReloadTest, AForgedImageHandleErasesNothingElse) {
+  SealRecord record = SealWithoutPng(u"SIGN_DICT0");
+  AcDbObjectId line;
+  {
+    AcDbObjectPointer<AcDbBlockTableRecord> space(db()->modelSpaceId(), AcDb::kForWrite);
+    auto* entity = new AcDbLine({0, 0, 0}, {1, 1, 0});
+    ASSERT_EQ(space->appendAcDbEntity(line, entity), Acad::eOk);
+    entity->close();
+  }
+  Bytes data = StoredData(u"SIGN_DICT0");
+  record.setImageHandle(line.handle().value());
+  std::copy(record.bytes().begin(), record.bytes().end(), data.begin());
+  StoreRawSeal(u"SIGN_DICT0", data);
+  ReloadSealPictures();
+  EXPECT_FALSE(Entity(line.handle().value()).isNull()) << "the line stays";
+  ASSERT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_EQ(ui.messageBoxes()[0].text, u"重新加载去除章模图像出错");
+  EXPECT_EQ(ui.messageBoxes()[0].caption, u"错误提示");
+}
+
+TEST_F(ReloadTest, UndecodableOrUnsignedRecordsAreSkipped) {
+  SealRecord record;
+  ASSERT_EQ(WriteTestSeal(u"SIGN_DICT0", record), 0);
+  const Bytes data = StoredData(u"SIGN_DICT0");
+  fs::remove(appData() / platform::ToNativePath(record.pngName()));
+  struct Case {
+    const char* name;
+    std::function<void(SealRecord&)> damage;
+    const char16_t* box;  // the message box shown, or null
+  };
+  const Case cases[] = {
+      {"size differing from the picture's own", [](SealRecord& r) { r.setPictureSize(300, 100); }, u"解码印章图片错误"},
+      {"no picture data", [](SealRecord& r) { r.setPictureData({}); }, u"解码印章图片错误"},
+      {"huge size", [](SealRecord& r) { r.setPictureSize(0xFFFFFFFF, 0xFFFFFFFF); }, u"解码印章图片错误"},
+      {"no signature", [](SealRecord& r) { r.setSignatureLength(0); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SealRecord forged = SealRecord::FromStoredData(data);
+    c.damage(forged);
+    Bytes stored = data;
+    std::copy(forged.bytes().begin(), forged.bytes().end(), stored.begin());
+    StoreRawSeal(u"SIGN_DICT0", stored);
+    const std::size_t boxes = ui.messageBoxes().size();
+    ReloadSealPictures();
+    EXPECT_TRUE(appDataFiles().empty()) << c.name;
+    EXPECT_FALSE(Entity(record.imageHandle()).isNull()) << c.name;
+    if (c.box) {
+      ASSERT_EQ(ui.messageBoxes().size(), boxes + 1) << c.name;
+      EXPECT_EQ(ui.messageBoxes().back().text, c.box) << c.name;
+      EXPECT_EQ(ui.messageBoxes().back().caption, u"错误提示") << c.name;
+    } else {
+      EXPECT_EQ(ui.messageBoxes().size(), boxes) << c.name;
+    }
+  }
+}
+
+TEST_F(ReloadTest, RecordsOfTheEarliestLayoutAreRebuiltToo) {
+  // An earliest-layout seal: placed as usual, stored as a 69640-byte record without a version.
+  const platform::gdi::Bitmap picture = testing::TestSealPicture(100, 100);
+  BitmapBmpWriter writer(picture);
+  SealRecord old(kEarliestLayout);
+  ASSERT_EQ(CreateSealPicture({0, 0, 0}, {20, 20, 0}, db(), u"SIGN_DICT0_XRECImgKey", old, &writer), 0);
+  old.setSignatureLength(4);
+  Bytes data(2 * (kEarliestSealRecordSize + 4), 0);
+  std::copy(old.bytes().begin(), old.bytes().end(), data.begin());
+  std::fill_n(data.begin() + kEarliestSignatureOffset, 4, 9);
+  StoreRawSeal(u"SIGN_DICT0", data);
+  fs::remove(appData() / platform::ToNativePath(old.pngName()));
+  ReopenDrawing();
+  ReloadSealPictures();
+  EXPECT_TRUE(fs::exists(appData() / platform::ToNativePath(old.pngName())));
+  EXPECT_TRUE(Entity(old.imageHandle()).isNull()) << "found by the earliest layout's handle offsets";
+  EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+TEST(ErasedMapText, EntriesInAscendingKeyOrder) {
+  EXPECT_EQ(BuildErasedMapText({}), u"");
+  EXPECT_EQ(BuildErasedMapText({{11, 21}, {10, 20}, {4294967295u, 0}}), u"10,20:11,21:4294967295,0");
+}
+
+}  // namespace
+}  // namespace storage
