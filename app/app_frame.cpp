@@ -35,21 +35,24 @@ AcRx::AppRetCode AcRxDbxApp::On_kInitAppMsg(void* packet) {
 AcRx::AppRetCode AcRxDbxApp::On_kUnloadAppMsg(void*) {
   // Classes are removed derived ones first, so no remaining class ever names a parent that
   // has already gone. Each round removes every class no other remaining class derives from.
-  std::vector<AcRxClass*> remaining;
-  for (std::size_t i = 0; i < classesInitialised_ && i < classes_.size(); ++i)
-    if (AcRxClass* cls = classes_[i].desc()) remaining.push_back(cls);
+  std::vector<const AppClassEntry*> remaining;
+  for (std::size_t i = 0; i < classesInitialised_ && i < classes_.size(); ++i) remaining.push_back(&classes_[i]);
   while (!remaining.empty()) {
-    std::vector<AcRxClass*> kept;
-    for (AcRxClass* cls : remaining) {
+    std::vector<const AppClassEntry*> kept;
+    for (const AppClassEntry* entry : remaining) {
+      const AcRxClass* cls = entry->desc();
       bool isParent = false;
-      for (AcRxClass* other : remaining)
-        if (other != cls && other->isDerivedFrom(cls)) isParent = true;
-      if (isParent) kept.push_back(cls);
-      else deleteAcRxClass(cls);
+      for (const AppClassEntry* other : remaining) {
+        const AcRxClass* otherClass = other->desc();
+        if (other != entry && cls != nullptr && otherClass != nullptr && otherClass->isDerivedFrom(cls))
+          isParent = true;
+      }
+      if (isParent) kept.push_back(entry);
+      else entry->rxUninit();
     }
     // A cycle cannot come from a linked hierarchy; stop rather than loop if it ever did.
     if (kept.size() == remaining.size()) {
-      for (AcRxClass* cls : kept) deleteAcRxClass(cls);
+      for (const AppClassEntry* entry : kept) entry->rxUninit();
       break;
     }
     remaining = std::move(kept);

@@ -16,11 +16,12 @@
 #include "host/db/rx_class.h"
 #include "host/runtime/ads.h"
 
-// One custom object class of the module: rxInit registers it with the host, desc gives the
-// registered class (needed to remove it again).
+// One custom object class of the module: rxInit registers it with the host, rxUninit removes
+// it again, desc gives the registered class (to remove derived classes before their parents).
 struct AppClassEntry {
   void (*rxInit)();
-  AcRxClass* (*desc)();
+  void (*rxUninit)();
+  const AcRxClass* (*desc)();
 };
 
 // One command the frame registers at initialisation and removes at unload.

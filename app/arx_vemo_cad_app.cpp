@@ -46,6 +46,6 @@ AcRx::AppRetCode CArxVemoCadApp::On_kUnloadAppMsg(void* appId) {
 }
 
 AcRx::AppRetCode CArxVemoCadApp::On_kLoadDwgMsg(void* document) {
-  ReloadSealPictures(static_cast<AcApDocument*>(document));
+  ReloadSealPicturesOf(static_cast<AcApDocument*>(document));
   return AcRx::kRetOK;
 }

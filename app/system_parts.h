@@ -19,5 +19,7 @@ std::span<const AppClassEntry> ModuleClassTable();
 // service exists afterwards.
 bool StartSealService();
 
-// Rebuilds the missing seal pictures of a drawing that has just been loaded.
-void ReloadSealPictures(AcApDocument* doc);
+// Rebuilds the missing seal pictures of a drawing that has just been loaded. The document
+// need not be the current one: the host also announces every drawing already open when the
+// module loads.
+void ReloadSealPicturesOf(AcApDocument* doc);
