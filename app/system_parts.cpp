@@ -3,6 +3,7 @@
 #include "host/db/database.h"
 #include "host/runtime/document_manager.h"
 #include "integrity/tracking_entity.h"
+#include "sealservice/sign_manager.h"
 #include "storage/reload/seal_reload.h"
 
 namespace {
@@ -31,9 +32,11 @@ class WorkingDatabaseScope {
 
 std::span<const AppClassEntry> ModuleClassTable() { return kClasses; }
 
-// The seal-and-key service is being written in sealservice/; until its registry lands this
-// starts nothing, and the commands find no service.
-bool StartSealService() { return false; }
+bool StartSealService() {
+  // Creating the service opens it; what opening found (no key device, no service address) is
+  // for each command to meet when it asks for the service.
+  return sealservice::SignManager::Instance().Create() != nullptr;
+}
 
 void ReloadSealPicturesOf(AcApDocument* doc) {
   // The handler works on the working database. A drawing opened now is already current, but
