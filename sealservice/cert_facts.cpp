@@ -1,0 +1,28 @@
+#include "sealservice/cert_facts.h"
+
+#include <cstring>
+
+#include "platform/os/codepage.h"
+#include "support/helpers.h"
+
+namespace sealservice {
+
+CertParserPtr ParseCert(const std::u16string& text) { return CertParserPtr(DecodeCert(text.c_str())); }
+
+std::u16string KeyIdentifier(CVEMO_CertParser& parser, int keyType) {
+  if (keyType == 2) return u"gass";
+  if (keyType == 3) return u"skf_kfx";
+  char buffer[200] = {};
+  uint32_t size = sizeof buffer;
+  if (parser.GetExtension(kKeyIdExtensionOid, buffer, &size) == 0) return {};
+  // The library cuts a long value to the buffer; the last byte stays zero so the text always
+  // ends inside the buffer.
+  buffer[sizeof buffer - 1] = 0;
+  return platform::AnsiToWide(std::string(buffer + 2, ::strnlen(buffer + 2, sizeof buffer - 2)));
+}
+
+std::u16string CertTimeText(int64_t time) { return formatSlashTime(time, false); }
+
+bool CertValidAt(int64_t from, int64_t to, int64_t time) { return from <= time && time <= to; }
+
+}  // namespace sealservice

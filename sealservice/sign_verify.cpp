@@ -1,0 +1,144 @@
+// SignData and VerifyData: the key device signs the drawing's digest text, and a stored
+// signature is checked by the verification server (keys of kind "gass"), the SM2 verifier or
+// the signed-data verifier.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/runtime/editor.h"
+#include "platform/os/codepage.h"
+#include "platform/softkey/seal_verify.h"
+#include "sealservice/cert_facts.h"
+#include "sealservice/sign_vemo.h"
+#include "support/helpers.h"
+
+namespace sealservice {
+namespace {
+
+constexpr char16_t kVerifyFailed[] = u"验证印章签名失败！";
+
+// The SM2 verifier's reasons by code.
+std::u16string Sm2Reason(int code) {
+  switch (code) {
+    case -1: return u"电子签章数据不合规！";
+    case -2: return u"签章人证书无效！";
+    case -3: return u"原文杂凑不一致！";
+    case -4: return u"电子印章无效！";
+    case -5: return u"电子签章签名值不正确！";
+    default: return kVerifyFailed;
+  }
+}
+
+struct ResultRelease {
+  void operator()(IResultX* result) const { result->Release(1); }
+};
+
+}  // namespace
+
+int CSignVEMO::SignData(int, const char* data, uint32_t length, unsigned char* out1, uint32_t* out2, int) {
+  CertParserPtr parser = keyOperator_ ? ParseCert(keyOperator_->GetCert(currentIndex_)) : nullptr;
+  if (!parser) {
+    ShowMessage(u"获取印章图片证书解析失败", u"错误");
+    return kCertUnparsable;
+  }
+  const std::u16string oid = parser->GetSignatureAlgorithmOid();
+  parser.reset();
+  const CProfileConfig& config = environment_->Config();
+  const std::string signUrl = platform::WideToAnsi(config.GetServerSignUrl());
+  keyOperator_->SetTimestampEnabled(static_cast<int>(config.GetTsaEnable()));
+
+  if (oid != kSm2Oid) {
+    int result = keyOperator_->Sign(currentIndex_, data, length, 1, out1, out2);
+    if (result == kTimestampServerFailed) {
+      const int answer = ShowMessage(u"时间戳服务器出现异常，本次签章将不使用时间戳功能，是否继续？", u"提示",
+                                     HOST_MB_OKCANCEL | HOST_MB_ICONQUESTION);
+      if (answer == HOST_IDOK) result = kSignOk;
+    }
+    return result;
+  }
+  std::vector<char> error(2048, 0);
+  int errorSize = static_cast<int>(error.size());
+  return keyOperator_->SignSm2(currentIndex_, data, length, signUrl.c_str(), out1, out2, error.data(), &errorSize);
+}
+
+int CSignVEMO::VerifyData(VerifyRecord& record, int, const char* data, uint32_t dataLength,
+                          const unsigned char* signature, uint32_t signatureLength, int flag) {
+  int result = kSignFailed;
+  record.detail = 0;
+  record.signerCertificate.clear();
+  record.timeStampText.clear();
+  bool hasTimeStamp = false;
+  int64_t timeStampTime = 0;
+
+  if (record.keyType == kKeyGass) {
+    const std::string url = platform::WideToAnsi(environment_->Config().GetServerSignUrl());
+    auto reply = std::make_unique<ServerVerifyResult>();
+    result = keyOperator_ ? keyOperator_->VerifyOnServer(url.c_str(), data, dataLength, signature, signatureLength,
+                                                         reply.get())
+                          : kSignFailed;
+    if (result == 0) {
+      const auto text = [](const char* field, size_t capacity) {
+        return platform::AnsiToWide(std::string(field, ::strnlen(field, capacity)));
+      };
+      record.detail = reply->flag;
+      record.signerCertificate = text(reply->certificate, sizeof reply->certificate);
+      record.timeStampText = text(reply->timeStampText, sizeof reply->timeStampText);
+      hasTimeStamp = !record.timeStampText.empty();
+      timeStampTime = reply->timeStampTime;
+      record.errorText = text(reply->message, sizeof reply->message);
+      // The server answered, but only its flag says whether the signature holds: a refused
+      // signature must not count as valid.
+      if (reply->flag != 1) {
+        if (record.errorText.empty()) record.errorText = kVerifyFailed;
+        result = kSignFailed;
+      }
+    } else {
+      record.errorText = kVerifyFailed;
+    }
+  } else {
+    IResultX* raw = nullptr;
+    if (record.algorithmOid == kSm2Oid) {
+      result = GetSMSignVerifyResult(data, dataLength, signature, signatureLength, &raw);
+      if (result != 0) record.errorText = Sm2Reason(result);
+    } else {
+      result = ICryptoX_VerifySignedData(data, dataLength, signature, signatureLength, flag, &raw);
+      if (result != 0) record.errorText = kVerifyFailed;
+    }
+    std::unique_ptr<IResultX, ResultRelease> verdict(raw);
+    if (result == 0 && verdict) {
+      verdict->Prepare(0);
+      record.detail = verdict->GetDetail();
+      record.signerCertificate = verdict->GetSignerCertificate();
+      record.timeStampText = verdict->GetTimeStampText();
+      hasTimeStamp = verdict->HasTimeStamp();
+      timeStampTime = verdict->GetTimeStampTime();
+    } else if (result == 0) {
+      record.errorText = kVerifyFailed;
+      result = kSignFailed;
+    }
+  }
+
+  if (result != 0) {
+    record.valid = 0;
+    return result;
+  }
+  record.valid = 1;
+  const std::u16string timeText = hasTimeStamp ? formatSlashTime(timeStampTime, true) : std::u16string();
+
+  CertParserPtr signer = ParseCert(record.signerCertificate);
+  if (!signer) {
+    record.errorText = u"证书解析失败！";
+    record.valid = 0;
+    return kSignFailed;
+  }
+  keyId_ = KeyIdentifier(*signer, record.keyType);
+  if (!record.timeStampText.empty() && !timeText.empty()) {
+    record.timeText = u"签章时间：" + timeText + u"\r\n";
+  } else {
+    record.timeText = u"未使用时间戳！\r\n";
+  }
+  return kSignOk;
+}
+
+}  // namespace sealservice
