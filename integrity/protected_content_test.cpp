@@ -316,3 +316,50 @@ TEST_F(ContentTest, ZeroUnitInsideATextDoesNotCutTheContent) {
 
 }  // namespace
 }  // namespace integrity
+
+namespace integrity {
+namespace {
+
+// Entities whose data lies: counts far above what is stored, numbers that are not finite or
+// not numbers, a polyline whose vertex list is not closed. The content is still written (under
+// the sanitizers, without reading outside anything) and the handle stays covered.
+TEST_F(ContentTest, LyingEntityDataNeverBreaksTheContent) {
+  struct Case {
+    const char* what;
+    std::string entities;
+    bool loads = true;  // a drawing the reader refuses with a message is a sound answer too
+  };
+  const Case cases[] = {
+      {"polyline count far above its vertices",
+       Entity("LWPOLYLINE", "2A", "P", 256, Tags{{100, "AcDbPolyline"}, {90, "2000000000"}, {70, "0"}, {10, "1"}, {20, "2"}})},
+      {"polyline with no vertex", Entity("LWPOLYLINE", "2A", "P", 256, Tags{{100, "AcDbPolyline"}, {90, "5"}, {70, "1"}})},
+      {"hatch counts far above its loops and edges",
+       Entity("HATCH", "2A", "P", 256,
+              Tags{{100, "AcDbHatch"}, {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "2000000000"}, {92, "1"}, {93, "2000000000"},
+                   {72, "1"}, {10, "0"}, {20, "0"}})},
+      {"coordinates that are not finite",
+       Entity("CIRCLE", "2A", "P", 256, Tags{{100, "AcDbCircle"}, {10, "nan"}, {20, "inf"}, {30, "-inf"}, {40, "-nan"}})},
+      {"a number out of range",
+       Entity("CIRCLE", "2A", "P", 256, Tags{{100, "AcDbCircle"}, {10, "1e400"}, {40, "1"}}), false},
+      {"coordinates that are not numbers",
+       Entity("LINE", "2A", "P", 256, Tags{{100, "AcDbLine"}, {10, "x"}, {20, ""}, {11, "1,5"}, {21, "--3"}}),
+       false},
+      {"2D polyline without its end marker",
+       Entity("POLYLINE", "2A", "P", 256, Tags{{66, "1"}, {100, "AcDb2dPolyline"}, {70, "0"}}) +
+           Entity("VERTEX", "2B", "P", 256, Tags{{100, "AcDbVertex"}, {100, "AcDb2dVertex"}, {10, "1"}, {20, "1"}, {70, "0"}})},
+      {"text with a broken escape", Entity("TEXT", "2A", "P", 256, Tags{{100, "AcDbText"}, {1, "a\\U+D800\\U+"}, {100, "AcDbText"}})},
+  };
+  for (const Case& c : cases) {
+    TestDrawing d(c.entities, {u"P"});
+    if (!c.loads) {
+      EXPECT_FALSE(d.loaded()) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(d.loaded()) << c.what << ": " << d.error();
+    std::string text = Build(d, {u"P"});
+    EXPECT_EQ(text.substr(text.size() - 2), "42") << c.what << ": " << text;
+  }
+}
+
+}  // namespace
+}  // namespace integrity
