@@ -7,7 +7,7 @@
 namespace platform::gdi {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::BuildBmp;
 using testing::PatternColor;
 
@@ -27,7 +27,7 @@ TEST(BmpDecode, ReadsEveryLayoutVariant) {
   const std::vector<std::uint32_t> kWithAlpha = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     PixelFormat format;
   };
   const Case cases[] = {
@@ -51,19 +51,19 @@ TEST(BmpDecode, ReadsEveryLayoutVariant) {
   for (const Case& c : cases) {
     Bitmap bitmap;
     std::string error;
-    ASSERT_TRUE(DecodeBmp(BuildBmp(c.spec), bitmap, &error)) << c.name << ": " << error;
-    EXPECT_EQ(bitmap.width(), c.spec.width) << c.name;
-    EXPECT_EQ(bitmap.height(), std::abs(c.spec.height)) << c.name;
+    ASSERT_TRUE(DecodeBmp(BuildBmp(c.layout), bitmap, &error)) << c.name << ": " << error;
+    EXPECT_EQ(bitmap.width(), c.layout.width) << c.name;
+    EXPECT_EQ(bitmap.height(), std::abs(c.layout.height)) << c.name;
     EXPECT_EQ(bitmap.format(), c.format) << c.name;
     ExpectPattern(bitmap, c.name);
   }
 }
 
 TEST(BmpDecode, PackedBitmapWithColourTable) {
-  BmpSpec spec{.width = 3, .height = 2, .colorsUsed = 2, .fileHeader = false};
+  BmpLayout layout{.width = 3, .height = 2, .colorsUsed = 2, .fileHeader = false};
   Bitmap bitmap;
   std::string error;
-  ASSERT_TRUE(DecodePackedDib(BuildBmp(spec), bitmap, &error)) << error;
+  ASSERT_TRUE(DecodePackedDib(BuildBmp(layout), bitmap, &error)) << error;
   ExpectPattern(bitmap, "packed");
 }
 

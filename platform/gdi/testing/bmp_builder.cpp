@@ -20,7 +20,7 @@ Color PatternColor(int x, int y) {
                static_cast<std::uint8_t>(x * 3 + y * 5 + 3), static_cast<std::uint8_t>(x + y * 2 + 4)};
 }
 
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& s, const PixelSource& pixel) {
+std::vector<std::uint8_t> BuildBmp(const BmpLayout& s, const PixelSource& pixel) {
   const std::int64_t w = s.width > 0 ? s.width : 0;
   const std::int64_t h = std::llabs(static_cast<std::int64_t>(s.height));
   const std::size_t bpp = s.bitCount / 8;

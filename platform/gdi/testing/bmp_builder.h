@@ -10,7 +10,7 @@
 
 namespace platform::gdi::testing {
 
-struct BmpSpec {
+struct BmpLayout {
   std::int32_t width = 3;
   std::int32_t height = 2;  // negative: rows top-down
   std::uint16_t bitCount = 24;
@@ -31,6 +31,6 @@ using PixelSource = std::function<Color(int x, int y)>;
 // A colour that differs for every pixel, so a swapped or shifted pixel shows.
 Color PatternColor(int x, int y);
 
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec, const PixelSource& pixel = PatternColor);
+std::vector<std::uint8_t> BuildBmp(const BmpLayout& layout, const PixelSource& pixel = PatternColor);
 
 }  // namespace platform::gdi::testing
