@@ -52,8 +52,7 @@ class SealDictionaryTest : public testing::StorageTest {
 Bytes Signature(std::size_t size) {
   Bytes s(size);
   for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  s[3] = 0;  // zero bytes inside the signature must survive too
-  s[4] = 0;
+  if (size > 4) s[3] = s[4] = 0;  // zero bytes inside the signature must survive too
   return s;
 }
 
