@@ -1,0 +1,59 @@
+#include "workflows/content_cache.h"
+
+#include <map>
+#include <utility>
+
+#include "integrity/modified_list_source.h"
+#include "integrity/protected_content.h"
+#include "storage/records/working_database.h"
+
+namespace workflows {
+namespace {
+
+// The rule a version text selects; texts selecting the same rule share their content.
+int RuleOf(std::u16string_view version) {
+  if (version == integrity::kCurrentContentVersion) return 0;
+  if (version == integrity::kEndpointsContentVersion) return 1;
+  return 2;
+}
+
+struct Cache {
+  bool active = false;
+  std::map<std::pair<std::vector<std::u16string>, int>, std::string> texts;
+  std::string last;
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+}  // namespace
+
+ContentCacheScope::ContentCacheScope() {
+  TheCache().active = true;
+  TheCache().texts.clear();
+}
+
+ContentCacheScope::~ContentCacheScope() {
+  TheCache().active = false;
+  TheCache().texts.clear();
+}
+
+const std::string& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version) {
+  Cache& cache = TheCache();
+  const int rule = RuleOf(version);
+  auto key = std::make_pair(layers, rule);
+  if (cache.active) {
+    if (auto found = cache.texts.find(key); found != cache.texts.end()) return found->second;
+  }
+  std::string text = integrity::BuildContentText(storage::FetchWorkingDatabase(), layers, version,
+                                                 integrity::DrawingModifiedListReader());
+  if (!cache.active) {
+    cache.last = std::move(text);
+    return cache.last;
+  }
+  return cache.texts.emplace(std::move(key), std::move(text)).first->second;
+}
+
+}  // namespace workflows

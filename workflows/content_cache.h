@@ -1,0 +1,30 @@
+// The content texts of one verification run, kept per protection list and content rule.
+//
+// A drawing with many seals that protect the same layers would otherwise serialise the same
+// entities once per seal. The drawing does not change while the verify command runs, so one
+// text per (layer list, rule) is exact for the run; the cache is emptied when the run ends.
+// Main thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace workflows {
+
+// While one of these lives, ContentFor keeps what it builds. Not nestable.
+class ContentCacheScope {
+ public:
+  ContentCacheScope();
+  ~ContentCacheScope();
+  ContentCacheScope(const ContentCacheScope&) = delete;
+  ContentCacheScope& operator=(const ContentCacheScope&) = delete;
+};
+
+// The content text of the working drawing's entities on `layers` by the rule `version`
+// selects ("empty" when no handle was written). Collecting refills the change tracker's
+// origin list; a cached answer leaves the list as the same collection left it. The reference
+// is valid until the next call.
+const std::string& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version);
+
+}  // namespace workflows

@@ -1,0 +1,214 @@
+#include "workflows/sign_workflow.h"
+
+#include <vector>
+
+#include "host/runtime/editor.h"
+#include "integrity/content_stream.h"
+#include "integrity/entity_ids.h"
+#include "integrity/protected_content.h"
+#include "platform/dui/skin_window.h"
+#include "platform/os/codepage.h"
+#include "sealservice/sign_manager.h"
+#include "storage/placement/seal_layer.h"
+#include "storage/records/seal_dictionary.h"
+#include "storage/records/seal_record_writer.h"
+#include "storage/records/seal_status.h"
+#include "storage/records/working_database.h"
+#include "ui/dlg_single_page_sign.h"
+#include "workflows/commands.h"
+#include "workflows/sign_log.h"
+#include "workflows/workflow_state.h"
+
+namespace workflows {
+namespace {
+
+// The seal picture of the session as the storage writes it: the codec object saves its own
+// BMP, as the key vendor's image library does.
+class PictureObjectWriter : public storage::SealBmpWriter {
+ public:
+  explicit PictureObjectWriter(CVEMO_Image& image) : image_(image) {}
+  bool WriteBmp(const std::string& nativePath) override {
+    const std::string ansi = platform::WideToAnsi(platform::Utf8ToUtf16Lossy(nativePath));
+    return image_.Save(ansi.c_str(), CVEMO_Image::kFormatBmpPng) == kVemoImageOk;
+  }
+
+ private:
+  CVEMO_Image& image_;
+};
+
+void ErrorBox(const char16_t* text) { hostMessageBox(acedGetAcadFrame(), text, u"Error", HOST_MB_OK); }
+
+std::u16string JoinLayers(const std::vector<std::u16string>& layers) {
+  std::u16string joined;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (i > 0) joined += u':';
+    joined += layers[i];
+  }
+  return joined;
+}
+
+}  // namespace
+
+bool OpenSigningSession() {
+  sealservice::ISign* service = sealservice::SignManager::Instance().Get(1);
+  if (service == nullptr) {
+    ErrorBox(u"SignManager异常。");
+    return false;
+  }
+  const int count = service->GetCertCount();
+  if (count <= 0) {
+    ErrorBox(u"未检测到U-Key设备。");
+    return false;
+  }
+
+  ui::CDlgSinglePageSign dialog(u"电子印章-单页签章");
+  for (int i = 0; i < count; ++i) {
+    std::u16string name;
+    if (service->GetCertDisplayName(i, name) != 0) name.clear();
+    dialog.AddKey(name, 1, static_cast<uint32_t>(i), true);
+  }
+  if (!dialog.Create(static_cast<dui::WindowHandle>(acedGetAcadFrame()), u"图层", dui::kDialogStyle)) return false;
+  std::vector<std::u16string> layers;
+  if (AcDbDatabase* db = storage::FetchWorkingDatabase()) storage::GetLayerNames(db, layers);
+  dialog.FillLayers(layers);
+  dialog.CenterWindow();
+  dialog.ShowModal();
+  if (dialog.cancelled()) return false;
+
+  const ui::KeyEntry* entry = dialog.SelectedEntry();
+  if (entry == nullptr) return false;
+  const std::u16string pin = ui::CDlgSinglePageSign::SavedPin();
+  SignLayerList = ui::CDlgSinglePageSign::ProtectedLayers();
+
+  CurrentSign = sealservice::SignManager::Instance().Get(static_cast<int>(entry->keyType));
+  if (CurrentSign == nullptr) {
+    ErrorBox(u"SignManager异常。");
+    return false;
+  }
+  CurrentSign->SetProperty(acedGetAcadFrame(), u"Main_HWND");
+  CurrentSign->SelectCert(static_cast<int>(entry->index));
+  if (CurrentSign->VerifyPin(pin) != 0) {
+    ui::CDlgSinglePageSign::ForgetPin();
+    return false;
+  }
+  if (CurrentSign->LoadSealInfo() != 0) return false;
+  if (!SealPictureObject) SealPictureObject = CVEMO_Image::CreateInstance();
+  if (CurrentSign->LoadSealPicture(*SealPictureObject) != 0) return false;
+  if (CurrentSign->GetSealRecord(SealRecordString, false) == 0) return true;
+  ErrorBox(u"取电子印章信息出错。");
+  return false;
+}
+
+void SignAtRectangle(const AcGePoint3d& first, const AcGePoint3d& corner, std::u16string_view name) {
+  if (storage::SealRecordExists(name)) {
+    acedAlert(kNameTakenText);
+    return;
+  }
+  // The layer text goes into a fixed field; a selection that does not fit is refused here,
+  // before anything is collected or stored, instead of being cut (a cut list would protect
+  // fewer layers than the user chose, and verification would read a different list).
+  const std::u16string joined = JoinLayers(SignLayerList);
+  storage::SealRecord probe;
+  if (!probe.setProtectedLayers(joined)) {
+    acedAlert(kLayersTooLongText);
+    return;
+  }
+  CDwgDatabaseUtil::ClearOriginList();
+  const AcDbObjectIdArray entities =
+      CDwgDatabaseUtil::GetProtectedEntityIds(storage::FetchWorkingDatabase(), SignLayerList, true);
+  CurrentSealRecord.setProtectedLayers(joined);
+  SignAndStore(entities, first, corner, name, CurrentSealRecord);
+}
+
+void SignAndStore(const AcDbObjectIdArray& entities, const AcGePoint3d& first, const AcGePoint3d& corner,
+                  std::u16string_view name, storage::SealRecord& record) {
+  if (CurrentSign == nullptr) {
+    acedAlert(kNoServiceText);
+    return;
+  }
+  integrity::ContentStream stream;
+  if (!GetProtectedContent(entities, stream)) stream.Raw("empty");
+  const std::string content(stream.ContentText());
+  const integrity::ContentDigest digest = integrity::DigestContent(content);
+  record.setDigest(digest);
+
+  std::vector<unsigned char> signature(storage::kMaxSignatureLength, 0);
+  uint32_t signatureLength = static_cast<uint32_t>(signature.size());
+  if (CurrentSign->SignData(0, content.c_str(), static_cast<uint32_t>(content.size()), signature.data(),
+                            &signatureLength, 0) != 0) {
+    acedAlert(kSignRefusedText);
+    return;
+  }
+  if (signatureLength > signature.size()) signatureLength = static_cast<uint32_t>(signature.size());
+  record.setKeyValue(static_cast<uint32_t>(CurrentSign->GetKeyType()));
+
+  std::unique_ptr<PictureObjectWriter> picture;
+  if (SealPictureObject) picture = std::make_unique<PictureObjectWriter>(*SealPictureObject);
+  const std::u16string keyText = CurrentSign->GetCertificate();
+  storage::SealRecordInput input;
+  input.insertionPoint = first;
+  input.secondPoint = corner;
+  input.name = name;
+  input.sealInfo = SealRecordString;
+  input.keyText = keyText;
+  input.signature = std::span<const std::uint8_t>(signature.data(), signatureLength);
+  input.picture = picture.get();
+  if (storage::WriteSealRecord(input, record) != 0) acedAlert(kStoreFailedText);
+
+  sealservice::SignLogRecord log;
+  log.guid = LogGuidText(record.signTime());
+  log.sealSource = CurrentSign->GetSealSource();
+  log.oid = CurrentSign->GetKeyId();
+  log.esealCode = CurrentSign->GetSealCode();
+  log.keySn = CurrentSign->GetCertSerial();
+  log.operateType = 1;
+  log.signType = 1;
+  log.signMode = 0;
+  log.signetDocument = CurrentDocumentName();
+  log.signetDocumentSize = platform::Utf8ToUtf16Lossy(std::to_string(content.size()));
+  log.abstractAfter = DigestHead(digest);
+  log.abstractBefore = log.abstractAfter;
+  log.signTime = LogTimeText(record.signTime());
+  log.clientAppType = 6;
+  log.clientAppVersion = u"v1.3.1";
+  log.clientDocEnv = u"AutoCAD 2014";
+  log.flag = 1;
+  log.resultText = u"成功";
+  SendLogIfWanted(*CurrentSign, log);
+
+  storage::SetSignLayerLocked(true);
+}
+
+}  // namespace workflows
+
+void SignCommand() {
+  using namespace workflows;
+  // An R12 drawing has no place for seal records; say so before the key session starts.
+  AcDbDatabase* db = storage::FetchWorkingDatabase();
+  if (db != nullptr && !db->canHoldSeals()) {
+    acedAlert(kOldDrawingText);
+    return;
+  }
+  if (!OpenSigningSession()) return;
+  const std::u16string name = storage::NextFreeSealDictName();
+  if (name == std::u16string(storage::kSealDictPrefix) + u"100") {
+    acedAlert(kSealLimitText);
+    return;
+  }
+  acedGetAcadFrame();  // the frame has the keyboard focus whenever a prompt runs in this host
+  ads_point first = {0, 0, 0};
+  if (acedGetPoint(nullptr, u"请确定签章位置点：", first) != RTNORM) {
+    acedAlert(kPointErrorText);
+    return;
+  }
+  ads_point corner = {0, 0, 0};
+  if (acedGetCorner(first, u"请确定签章矩形对角点：", corner) != RTNORM) {
+    acedAlert(kCornerErrorText);
+    return;
+  }
+  if (first[0] == corner[0] || first[1] == corner[1]) {
+    acedAlert(kFlatRectangleText);
+    return;
+  }
+  SignAtRectangle(AcGePoint3d{first[0], first[1], 0}, AcGePoint3d{corner[0], corner[1], 0}, name);
+}
