@@ -83,6 +83,7 @@ class ServiceTest : public ::testing::Test {
   void StartCloud(sealcloud::ServiceData data, int port = 0, const std::string& pictureKey = kPictureKey);
   void StopCloud();
   std::string CloudUrl() const;
+  int CloudPort() const { return cloudPort_; }
   // A loopback address where nothing listens.
   static std::string DeadUrl();
   std::vector<std::string> CloudLogLines() const;
