@@ -3,6 +3,7 @@
 #include <openssl/asn1.h>
 #include <openssl/objects.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace softkey::der {
@@ -72,10 +73,8 @@ Bytes Utf8(std::string_view text) { return Tlv(kUtf8String, Bytes(text.begin(), 
 Bytes Octets(const Bytes& data) { return Tlv(kOctetString, data); }
 
 Bytes BitString(const Bytes& data) {
-  Bytes content;
-  content.reserve(data.size() + 1);
-  content.push_back(0);
-  content.insert(content.end(), data.begin(), data.end());
+  Bytes content(data.size() + 1, 0);  // the first byte counts unused bits: none
+  std::copy(data.begin(), data.end(), content.begin() + 1);
   return Tlv(kBitString, content);
 }
 

@@ -15,10 +15,9 @@ Bytes EncodeTbsSign(const Bytes& sealDer, std::time_t when, const Bytes& dataHas
 Bytes EncodeSesSignature(const Bytes& tbsDer, const Bytes& signerCert, const Bytes& signature, const Bytes& timeStamp) {
   Bytes body = der::Concat({tbsDer, der::Octets(signerCert), der::Oid(kSm2WithSm3Oid), der::BitString(signature)});
   if (!timeStamp.empty()) {
-    Bytes content;
-    content.push_back(0);
-    content.insert(content.end(), timeStamp.begin(), timeStamp.end());
-    Bytes ts = der::Tlv(der::kContext0Prim, content);
+    // [0] IMPLICIT BIT STRING: the bit string's encoding with the context tag in its place.
+    Bytes ts = der::BitString(timeStamp);
+    ts[0] = der::kContext0Prim;
     body.insert(body.end(), ts.begin(), ts.end());
   }
   return der::Tlv(der::kSequence, body);
