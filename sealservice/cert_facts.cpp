@@ -23,6 +23,15 @@ std::u16string KeyIdentifier(CVEMO_CertParser& parser, int keyType) {
 
 std::u16string CertTimeText(int64_t time) { return formatSlashTime(time, false); }
 
+bool SameSerialNumber(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 bool CertValidAt(int64_t from, int64_t to, int64_t time) { return from <= time && time <= to; }
 
 }  // namespace sealservice

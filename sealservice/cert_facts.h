@@ -30,6 +30,9 @@ std::u16string KeyIdentifier(CVEMO_CertParser& parser, int keyType);
 // "%Y/%m/%d %H:%M:%S" in local time; empty when the time cannot be shown.
 std::u16string CertTimeText(int64_t time);
 
+// Serial numbers are hexadecimal texts in which letter case carries no meaning.
+bool SameSerialNumber(const std::u16string& a, const std::u16string& b);
+
 // True when from <= time <= to: a certificate is still valid at its last second.
 bool CertValidAt(int64_t from, int64_t to, int64_t time);
 

@@ -5,19 +5,6 @@
 #include "sealservice/sign_vemo.h"
 
 namespace sealservice {
-namespace {
-
-// Serial numbers are hexadecimal texts; letter case carries no meaning.
-bool SameSerial(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 int CSignVEMO::FindCert(std::u16string certificate, int& index) {
   CertParserPtr given = ParseCert(certificate);
@@ -30,7 +17,7 @@ int CSignVEMO::FindCert(std::u16string certificate, int& index) {
     CertParserPtr candidate = ParseCert(keyOperator_->GetCert(i));
     if (!candidate) continue;
     const std::u16string candidateSerial = candidate->GetSerialNumber();
-    if (!SameSerial(candidateSerial, serial)) continue;
+    if (!SameSerialNumber(candidateSerial, serial)) continue;
     keyId_ = KeyIdentifier(*given, 0);
     certSerial_ = candidateSerial;
     certAlgorithmOid_ = given->GetSignatureAlgorithmOid();
