@@ -1,3 +1,21 @@
+// sealcad sign: runs the module's sign command on one drawing, answering the signing dialog
+// and the two point prompts from the options, and prints the name of the stored seal.
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "host/runtime/document_manager.h"
+#include "host/runtime/text_escape.h"
+#include "platform/dui/scripted_frontend.h"
+#include "platform/dui/terminal_frontend.h"
+#include "platform/os/codepage.h"
+#include "tools/sealcad/answering_frontend.h"
+#include "tools/sealcad/drawing_facts.h"
+#include "tools/sealcad/exit_status.h"
+#include "tools/sealcad/module_run.h"
+#include "tools/sealcad/pin_input.h"
 #include "tools/sealcad/subcommands.h"
 
 bool buildSignRequest(const ParsedCommand& command, SignRequest* request, std::string* error) {
@@ -25,9 +43,86 @@ bool buildSignRequest(const ParsedCommand& command, SignRequest* request, std::s
   return true;
 }
 
-int runSign(const GlobalOptions&, const ParsedCommand& command) {
+namespace {
+
+std::u16string PointAnswer(const PlanePoint& p) {
+  std::ostringstream text;
+  text.precision(17);
+  text << p.x << "," << p.y;
+  return platform::Utf8ToUtf16Lossy(text.str());
+}
+
+// The row of `layer` among the dialog's rows: an exact match first, else one that differs in
+// ASCII case only (the drawing's layer table does not tell those apart). -1 when absent.
+int LayerRow(const std::vector<std::u16string>& rows, const std::u16string& layer) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i] == layer) return static_cast<int>(i);
+  auto fold = [](std::u16string s) {
+    for (char16_t& c : s)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return s;
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (fold(rows[i]) == fold(layer)) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+int runSign(const GlobalOptions& global, const ParsedCommand& command) {
   SignRequest request;
   std::string error;
   if (!buildSignRequest(command, &request, &error)) return usageError(error);
-  return notAvailableYet("sign");
+  std::optional<std::string> pin;
+  if (!ReadPin(request.pin, &pin, &error)) return usageError(error);
+
+  const bool interactive = isatty(STDIN_FILENO) == 1;
+  AnsweringFrontend host(interactive);
+  if (request.at) {
+    host.addAnswer(PointAnswer(*request.at));
+    if (request.corner) host.addAnswer(PointAnswer(*request.corner));
+  }
+  HostSession session(host, global);
+  if (!LoadModuleOrSay(session, "sign")) return session.finish(kExitRefused);
+
+  AcApDocument* doc = nullptr;
+  std::string message;
+  const int opened = session.openDrawing(request.drawing, false, request.output.value_or(""), &doc, &message);
+  if (opened != kExitOk) {
+    std::cerr << "sealcad: " << message << "\n";
+    return session.finish(opened);
+  }
+  const std::vector<std::u16string> before = OccupiedSealSlots(doc->database());
+  const std::vector<std::u16string> rows = SigningDialogLayers(doc->database());
+
+  dui::ScriptedFrontend scripted(&std::cerr);
+  dui::TerminalFrontend terminal(std::cin, std::cerr);
+  const bool askPerson = interactive && !pin && (!request.cert || !request.layers);
+  if (request.cert) scripted.AddFor("SinglePageSign", dui::DialogAction::SelectItem(u"comboKeyName", *request.cert));
+  if (pin)
+    scripted.AddFor("SinglePageSign", dui::DialogAction::TypeText(u"editKeyPin", platform::Utf8ToUtf16Lossy(*pin)));
+  if (request.layers) {
+    scripted.AddFor("SinglePageSign", dui::DialogAction::Click(u"unprotect"));
+    for (const std::string& layer : *request.layers) {
+      const int row = LayerRow(rows, platform::Utf8ToUtf16Lossy(layer));
+      if (row < 0) {
+        std::cerr << "sealcad: the drawing has no layer '" << escapeForDisplayUtf8(layer) << "' to protect\n";
+        return session.finish(kExitRefused);
+      }
+      scripted.AddFor("SinglePageSign", dui::DialogAction::ToggleRow(u"list_data", row));
+    }
+  }
+  scripted.AddFor("SinglePageSign", dui::DialogAction::Click(u"btnOk"));
+  dui::Frontend& dialogs = askPerson ? static_cast<dui::Frontend&>(terminal) : scripted;
+
+  if (!RunModuleCommand(u"GLOBAL_SIGNATURE", dialogs)) {
+    std::cerr << "sealcad: the module did not register GLOBAL_SIGNATURE\n";
+    return session.finish(kExitRefused);
+  }
+  std::vector<std::u16string> added;
+  for (const std::u16string& slot : OccupiedSealSlots(doc->database()))
+    if (std::find(before.begin(), before.end(), slot) == before.end()) added.push_back(slot);
+  for (const std::u16string& slot : added) std::cout << platform::Utf16ToUtf8Lossy(slot) << "\n";
+  const bool clean = host.alerts().empty() && scripted.errors().empty();
+  return session.finish(added.size() == 1 && clean ? kExitOk : kExitRefused);
 }

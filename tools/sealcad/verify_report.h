@@ -1,0 +1,26 @@
+// The report of sealcad verify: what the module's verification found, per drawing, printed
+// as text blocks or as one JSON document. Texts taken from drawings and certificates are
+// printed with control characters escaped.
+#pragma once
+
+#include <json/json.h>
+
+#include <ostream>
+#include <string>
+
+// One drawing's result. `seals` is the "seals" array of the module's report (see
+// workflows/verification_report.h); `error` is set when the drawing could not be read.
+struct DrawingVerification {
+  std::string drawing;
+  std::string error;
+  Json::Value seals{Json::arrayValue};
+  int status = 0;  // the drawing's exit status
+};
+
+// 0 all valid (at least one seal), 1 an invalid seal, 2 no seal, 3 unreadable.
+int DrawingStatus(const DrawingVerification& result);
+
+void PrintTextReport(const DrawingVerification& result, std::ostream& out);
+
+// {"drawings": [...], "exitCode": E}
+std::string JsonReport(const std::vector<DrawingVerification>& results, int exitCode);
