@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/png_codec.h"
 #include "platform/image/vemo_image.h"
 #include "platform/os/codepage.h"
 #include "sealservice/picture_decode.h"
 #include "sealservice/testing/service_fixture.h"
+#include "storage/picture/default_seal.h"
 
 namespace sealservice {
 namespace {
@@ -59,6 +61,43 @@ TEST_F(SealPictureTest, KeyPicturesInTheSealColour) {
     EXPECT_EQ(image->ResolutionY(), 63) << c.name;
     EXPECT_EQ(service->pictureState(), 2) << c.name;
     EXPECT_EQ(Utf8(service->pictureType()), "RLE") << c.name;
+  }
+}
+
+TEST_F(SealPictureTest, ElectronicSealWithPngPicture) {
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(platform::gdi::EncodePng(storage::DrawDefaultSeal(200), png, nullptr));
+  softkey::SlotOptions options = testing::QuickSlot("sm2");
+  options.sealPicture = png;
+  options.sealPictureType = "PNG";
+  const int slot = AddSlot(options);
+  StartCloud({{CloudSeal(slot)}, {}});
+  struct Case {
+    const char* sealColor;
+    uint32_t ink;
+  };
+  const Case cases[] = {{"", kRed}, {"16711680", kBlue}};
+  for (const Case& c : cases) {
+    SetUser("CONFIG", "SealColor", c.sealColor);
+    auto service = OpenService();
+    StartSession(*service, slot);
+    auto image = CVEMO_Image::CreateInstance();
+    ASSERT_EQ(service->LoadSealPicture(*image), 0) << LastBox();
+    ASSERT_EQ(image->Width(), 200);
+    EXPECT_EQ(image->BitDepth(), 24);
+    // 200 pixels over 42 mm is 120.95 dpi, rounded up from .7; over 40 mm exactly 127.
+    EXPECT_EQ(image->ResolutionX(), 121);
+    EXPECT_EQ(image->ResolutionY(), 127);
+    int ink = 0, red = 0;
+    for (int y = 0; y < image->Height(); ++y) {
+      for (int x = 0; x < image->Width(); ++x) {
+        ink += image->GetPixel(x, y) == c.ink;
+        red += image->GetPixel(x, y) == kRed;
+      }
+    }
+    EXPECT_GT(ink, 100) << "colour " << c.sealColor;
+    EXPECT_EQ(red, c.ink == kRed ? ink : 0) << "colour " << c.sealColor;
+    EXPECT_EQ(Utf8(service->pictureType()), "PNG");
   }
 }
 
