@@ -9,8 +9,6 @@
 #include "host/runtime/dynamic_linker.h"
 #include "host/runtime/editor.h"
 
-HostWindowHandle HostMainWindow = nullptr;
-
 CArxVemoCadApp::CArxVemoCadApp()
     : AcRxArxApp(/*unlocked=*/true, /*mdiAware=*/true, ModuleClassTable(), FrameCommandTable()) {}
 

@@ -28,10 +28,7 @@ void FillMenu(IAcadPopupMenu* menu, long position) {
   }
   menu->InsertInMenuBar(position);
   IAcadPopupMenuItem* help = nullptr;
-  if (menu->Item(kHelpEntry, &help) == kAcadOk && help != nullptr) {
-    help->put_HelpString(u"Help");
-    help->Release();
-  }
+  if (menu->Item(kHelpEntry, &help) == kAcadOk && help != nullptr) help->put_HelpString(u"Help");
 }
 
 }  // namespace
@@ -48,6 +45,9 @@ std::u16string SealMenuCaption(int oemVariant) {
 }
 
 void CreateSealMenu() {
+  // This host's automation hands out references only through AcadGetIDispatch and
+  // QueryInterface; the menu bar, the groups and the menus are lent without one, so only the
+  // two application references are released.
   IAcadApplication* dispatch = AcadGetIDispatch(true);
   if (dispatch == nullptr) return;
   void* raw = nullptr;
@@ -62,32 +62,21 @@ void CreateSealMenu() {
   const bool haveBar = application->get_MenuBar(&bar) == kAcadOk && bar != nullptr;
   const bool haveGroups = application->get_MenuGroups(&groups) == kAcadOk && groups != nullptr;
   application->Release();
-  if (!haveBar || !haveGroups) {
-    if (haveBar) bar->Release();
-    if (haveGroups) groups->Release();
-    return;
-  }
+  if (!haveBar || !haveGroups) return;
   long menuCount = 0;
   bar->get_Count(&menuCount);
-  bar->Release();
 
   IAcadMenuGroup* group = nullptr;
-  const bool haveGroup = groups->Item(0, &group) == kAcadOk && group != nullptr;
-  groups->Release();
-  if (!haveGroup) return;
+  if (groups->Item(0, &group) != kAcadOk || group == nullptr) return;
   IAcadPopupMenus* menus = nullptr;
-  const bool haveMenus = group->get_Menus(&menus) == kAcadOk && menus != nullptr;
-  group->Release();
-  if (!haveMenus) return;
+  if (group->get_Menus(&menus) != kAcadOk || menus == nullptr) return;
 
   IAcadPopupMenu* menu = nullptr;
   const std::u16string caption = SealMenuCaption(OemVariant);
   if (menus->Add(caption.c_str(), &menu) != kAcadOk || menu == nullptr) {
     acutPrintf(u"\nMenu not created.");
-  } else {
-    // Two places before the end of the bar, in front of the host's window and help menus.
-    FillMenu(menu, menuCount - 2);
-    menu->Release();
+    return;
   }
-  menus->Release();
+  // Two places before the end of the bar, in front of the host's window and help menus.
+  FillMenu(menu, menuCount - 2);
 }

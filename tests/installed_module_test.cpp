@@ -99,6 +99,22 @@ TEST_F(InstalledModuleTest, AboutPrintsTheAboutDialog) {
   EXPECT_NE(o.err.find("OK\n"), std::string::npos) << o.err;
 }
 
+TEST_F(InstalledModuleTest, AboutWithoutTheModuleIsARefusal) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--module absent.arx about", "absent.arx does not exist"},
+      {"--no-module about", "'about' needs the module"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(c.args, "");
+    EXPECT_EQ(o.status, 1) << c.args;
+    EXPECT_EQ(o.out, "") << c.args;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
+  }
+}
+
 TEST_F(InstalledModuleTest, ShellListsTheModulesCommandsAndMenu) {
   const Outcome o = run("shell", "LIST\nQUIT\n");
   EXPECT_EQ(o.status, 0) << o.err;

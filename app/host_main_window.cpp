@@ -1,0 +1,3 @@
+#include "app/host_main_window.h"
+
+HostWindowHandle HostMainWindow = nullptr;
