@@ -1,6 +1,9 @@
 // sealcad keys: lists the certificates on the key device: index, holder, serial, algorithm,
 // validity and the seal's name.
+#include <dlfcn.h>
+
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "platform/softkey/cert_parser.h"
 #include "platform/softkey/key_operator.h"
 #include "tools/sealcad/exit_status.h"
+#include "tools/sealcad/module_run.h"
 #include "tools/sealcad/subcommands.h"
 
 namespace {
@@ -38,12 +42,44 @@ std::string SealName(IKeyOperator& key, int index) {
   return "(none)";
 }
 
+// The key device library's functions, looked up in the library beside the module (the
+// module preloads the same file), so sealcad itself does not depend on it.
+struct KeyLibrary {
+  void* handle = nullptr;
+  decltype(&CreateKeyOpertor) create = nullptr;
+  decltype(&ReleaseKeyOpertor) release = nullptr;
+  decltype(&SetKeyDeviceFolder) setFolder = nullptr;
+  decltype(&DecodeCert) decode = nullptr;
+  decltype(&ReleaseCertParser) releaseParser = nullptr;
+
+  bool Load(const std::string& path) {
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return false;
+    create = reinterpret_cast<decltype(create)>(dlsym(handle, "CreateKeyOpertor"));
+    release = reinterpret_cast<decltype(release)>(dlsym(handle, "ReleaseKeyOpertor"));
+    setFolder = reinterpret_cast<decltype(setFolder)>(dlsym(handle, "SetKeyDeviceFolder"));
+    decode = reinterpret_cast<decltype(decode)>(dlsym(handle, "DecodeCert"));
+    releaseParser = reinterpret_cast<decltype(releaseParser)>(dlsym(handle, "ReleaseCertParser"));
+    return create && release && setFolder && decode && releaseParser;
+  }
+  ~KeyLibrary() {
+    if (handle != nullptr) dlclose(handle);
+  }
+};
+
 }  // namespace
 
 int runKeys(const GlobalOptions& global, const ParsedCommand&) {
-  if (global.ukey) SetKeyDeviceFolder(global.ukey->c_str());
+  KeyLibrary library;
+  const std::string path =
+      (std::filesystem::path(ModulePath(global)).parent_path() / "ElectronicSealSkf.so").string();
+  if (!library.Load(path)) {
+    std::cerr << "sealcad: the key device library " << escapeForDisplayUtf8(path) << " cannot be loaded\n";
+    return kExitRefused;
+  }
+  if (global.ukey) library.setFolder(global.ukey->c_str());
   IKeyOperator* key = nullptr;
-  if (CreateKeyOpertor(&key, u"") != 0 || key == nullptr) {
+  if (library.create(&key, u"") != 0 || key == nullptr) {
     std::cerr << "sealcad: the key device library cannot be used\n";
     return kExitRefused;
   }
@@ -51,7 +87,7 @@ int runKeys(const GlobalOptions& global, const ParsedCommand&) {
   if (count <= 0) std::cerr << "sealcad: no key device, or no certificate on it\n";
   for (int i = 0; i < count; ++i) {
     const std::u16string cert = key->GetCert(i);
-    CVEMO_CertParser* parser = cert.empty() ? nullptr : DecodeCert(cert.c_str());
+    CVEMO_CertParser* parser = cert.empty() ? nullptr : library.decode(cert.c_str());
     std::cout << i << ": ";
     if (parser == nullptr) {
       std::cout << "(certificate unreadable)\n";
@@ -62,8 +98,8 @@ int runKeys(const GlobalOptions& global, const ParsedCommand&) {
     std::cout << "   algorithm: " << Shown(parser->GetSignatureAlgorithmOid()) << "\n";
     std::cout << "   valid:     " << Utc(parser->GetValidFrom()) << " ~ " << Utc(parser->GetValidTo()) << " UTC\n";
     std::cout << "   seal:      " << SealName(*key, i) << "\n";
-    ReleaseCertParser(parser);
+    library.releaseParser(parser);
   }
-  ReleaseKeyOpertor(key);
+  library.release(key);
   return count > 0 ? kExitOk : kExitRefused;
 }

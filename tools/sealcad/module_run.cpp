@@ -1,12 +1,36 @@
 #include "tools/sealcad/module_run.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 
 #include "host/runtime/command_processor.h"
 
+namespace {
+
+// Standard output goes to standard error while the module starts: what it prints then (the
+// key library's load outcome) is a diagnostic, and standard output carries only results.
+HostSession::ModuleOutcome LoadQuietly(HostSession& session, std::string* message) {
+  std::cout.flush();
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  if (saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+  const HostSession::ModuleOutcome outcome = session.loadModule(message);
+  std::cout.flush();
+  std::fflush(stdout);
+  if (saved >= 0) {
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+  }
+  return outcome;
+}
+
+}  // namespace
+
 bool LoadModuleOrSay(HostSession& session, const char* subcommand) {
   std::string message;
-  switch (session.loadModule(&message)) {
+  switch (LoadQuietly(session, &message)) {
     case HostSession::ModuleOutcome::Loaded:
       return true;
     case HostSession::ModuleOutcome::Skipped:
