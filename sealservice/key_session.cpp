@@ -92,8 +92,12 @@ int CSignVEMO::VerifyPin(std::u16string pin) {
   // different PIN with substituted characters.
   const std::optional<std::string> narrow = platform::EncodeCodePage(pin, platform::AnsiCodePage());
   int retriesLeft = 0;
-  const int result =
-      keyOperator_ ? keyOperator_->Login(currentIndex_, narrow ? narrow->c_str() : nullptr, &retriesLeft) : -1;
+  int result = -1;
+  if (keyOperator_) {
+    result = keyOperator_->Login(currentIndex_, narrow ? narrow->c_str() : nullptr, &retriesLeft);
+  } else {
+    retriesLeft = -1;  // without the key library nothing was checked, so nothing is locked either
+  }
   if (result == 0) return kSignOk;
   std::u16string text;
   if (retriesLeft > 0) {

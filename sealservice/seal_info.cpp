@@ -55,6 +55,9 @@ int CSignVEMO::LoadSealInfo() {
   certSerial_ = parser->GetSerialNumber();
   certHolder_ = parser->GetHolderName();
   unitName_ = certHolder_;
+  // The credit code comes only from the platform; one left from an earlier certificate's
+  // session must not end up in this seal's record.
+  creditCode_.clear();
   const int64_t validFrom = parser->GetValidFrom();
   const int64_t validTo = parser->GetValidTo();
   certValidFrom_ = CertTimeText(validFrom);

@@ -106,14 +106,16 @@ TEST_F(SealInfoTest, PlatformTextsReplaceThoseOfKeyAndCertificate) {
   EXPECT_EQ(Utf8(service->GetKeyId()), "KID-rsa");
   EXPECT_EQ(Utf8(service->GetCertSerial()), SerialOf(slot));
 
-  // Without platform texts the holder name stays the unit name.
+  // Without platform texts the key's seal name and the holder name stay, and the credit code
+  // of the earlier session does not.
   seal.signName.clear();
   seal.signCompany.clear();
-  StartCloud({{seal}, {}});
-  auto second = OpenService();
-  ASSERT_EQ(Load(*second, slot), 0) << LastBox();
-  EXPECT_EQ(Utf8(second->sealName()), "示例公司合同专用章");
-  EXPECT_EQ(Utf8(second->unitName()), "测试 rsa");
+  seal.creditCode.clear();
+  StartCloud({{seal}, {}}, CloudPort());
+  ASSERT_EQ(Load(*service, slot), 0) << LastBox();
+  EXPECT_EQ(Utf8(service->sealName()), "示例公司合同专用章");
+  EXPECT_EQ(Utf8(service->unitName()), "测试 rsa");
+  EXPECT_EQ(Utf8(service->creditCode()), "");
 }
 
 TEST_F(SealInfoTest, SealMustBeAllowedForThisApplication) {
