@@ -60,14 +60,15 @@ class InstalledModuleTest : public ::testing::Test {
     ASSERT_EQ(installStatus_, 0) << slurp(*root_ / "install.log");
   }
 
-  // Runs the installed sealcad with `input` on standard input (not a terminal), with the
-  // user's folders inside the scratch folder and no key device.
-  Outcome run(const std::string& args, const std::string& input) {
+  // Runs the installed sealcad (of `prefix`, default the installation) with `input` on
+  // standard input (not a terminal), with the user's folders inside the scratch folder and no
+  // key device.
+  Outcome run(const std::string& args, const std::string& input, const std::string& prefix = "prefix") {
     const fs::path& r = *root_;
     std::ofstream(r / "stdin.txt", std::ios::binary) << input;
     const std::string command = "cd " + quoted(r.string()) + " && XDG_DATA_HOME=" + quoted((r / "data").string()) +
                                 " SEALCAD_UKEY=" + quoted((r / "no-key").string()) + " " +
-                                quoted((r / "prefix" / "bin" / "sealcad").string()) + " " + args +
+                                quoted((r / prefix / "bin" / "sealcad").string()) + " " + args +
                                 " <stdin.txt >stdout.txt 2>stderr.txt";
     Outcome o;
     const int raw = std::system(command.c_str());
@@ -97,6 +98,17 @@ TEST_F(InstalledModuleTest, AboutPrintsTheAboutDialog) {
   // Start-up diagnostics of the module stay off standard output.
   EXPECT_EQ(o.out.find("OK\n"), std::string::npos) << o.out;
   EXPECT_NE(o.err.find("OK\n"), std::string::npos) << o.err;
+}
+
+TEST_F(InstalledModuleTest, AboutWithoutItsSkinsIsARefusalThatSaysWhy) {
+  // A copy of the installation whose skin archive is gone.
+  const fs::path copy = *root_ / "no-skins";
+  fs::copy(*root_ / "prefix", copy, fs::copy_options::recursive);
+  fs::remove(copy / "lib" / "sealcad" / "Res" / "Skin.zip");
+  const Outcome o = run("about", "", "no-skins");
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("Skin.zip"), std::string::npos) << o.err;
 }
 
 TEST_F(InstalledModuleTest, AboutWithoutTheModuleIsARefusal) {
