@@ -4,6 +4,12 @@ set(SEALCAD_WARNINGS -Wall -Wextra)
 if(SEALCAD_WERROR)
   list(APPEND SEALCAD_WARNINGS -Werror)
 endif()
+# GCC 12's flow-based bounds warnings misfire inside inlined standard-library code
+# (std::vector::insert of a few bytes, std::string append) once optimisation is on.
+# Real out-of-bounds accesses are caught by the AddressSanitizer build instead.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND SEALCAD_WARNINGS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 if(SEALCAD_SANITIZE)
   set(SEALCAD_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${SEALCAD_SAN_FLAGS})
