@@ -113,15 +113,6 @@ TEST_F(SealcadTest, BadCommandLinesAreUsageErrors) {
   }
 }
 
-TEST_F(SealcadTest, SubcommandsNotWiredYetSaySoWithARefusal) {
-  for (const char* args : {"sign a.dxf -o b.dxf --cert 0 --layers 0:WALLS --at 0,0 --corner=10,10",
-                           "verify a.dxf b.dxf --json", "revoke a.dxf SIGN_DICT7 --pin-stdin", "about", "keys"}) {
-    const Outcome r = run(args);
-    EXPECT_EQ(r.status, 1) << args;
-    EXPECT_NE(r.err.find("not available yet"), std::string::npos) << args;
-  }
-}
-
 TEST_F(SealcadTest, ShellRunsAScriptWithHostAndModuleCommands) {
   const std::string script =
       "NEW\n"
