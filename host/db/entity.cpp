@@ -14,11 +14,11 @@ constexpr const char* kEnt = "AcDbEntity";
 const AcRxClass* AcDbEntity::desc() { return acrxFindClass("AcDbEntity"); }
 
 double AcDbEntity::realOr(std::string_view m, int code, double fallback) const {
-  return view().real(m, code).value_or(fallback);
+  return indexedView().real(m, code).value_or(fallback);
 }
 
 AcGePoint3d AcDbEntity::pointOr(std::string_view m, int code, AcGePoint3d fallback) const {
-  return view().point(m, code).value_or(fallback);
+  return indexedView().point(m, code).value_or(fallback);
 }
 
 AcGeVector3d AcDbEntity::normalIn(std::string_view m) const {
@@ -26,7 +26,7 @@ AcGeVector3d AcDbEntity::normalIn(std::string_view m) const {
 }
 
 std::u16string AcDbEntity::layer() const {
-  auto t = view().text(kEnt, 8);
+  auto t = indexedView().text(kEnt, 8);
   if (!t) return u"0";
   auto* slot = objectId().slot();
   return slot && slot->db ? slot->db->decodeText(*t) : std::u16string(t->begin(), t->end());
@@ -60,7 +60,7 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId) {
 }
 
 unsigned short AcDbEntity::colorIndex() const {
-  auto v = view().integer(kEnt, 62);
+  auto v = indexedView().integer(kEnt, 62);
   if (!v) return 256;
   return static_cast<unsigned short>(std::abs(*v));  // a negative colour marks a layer "off"
 }
@@ -160,7 +160,7 @@ static std::u16string decodeFor(const AcDbObject* o, std::string_view raw) {
   return std::u16string(raw.begin(), raw.end());
 }
 
-std::u16string AcDbText::textString() const { return decodeFor(this, view().text("AcDbText", 1).value_or("")); }
+std::u16string AcDbText::textString() const { return decodeFor(this, indexedView().text("AcDbText", 1).value_or("")); }
 AcGePoint3d AcDbText::position() const { return pointOr("AcDbText", 10); }
 AcGePoint3d AcDbText::alignmentPoint() const { return pointOr("AcDbText", 11); }
 AcGeVector3d AcDbText::normal() const { return normalIn("AcDbText"); }
@@ -170,7 +170,7 @@ double AcDbText::rotation() const { return realOr("AcDbText", 50, 0) * kDeg; }
 
 AcGePoint3d AcDbMText::location() const { return pointOr("AcDbMText", 10); }
 AcGeVector3d AcDbMText::direction() const {
-  if (auto d = view().point("AcDbMText", 11)) return *d;
+  if (auto d = indexedView().point("AcDbMText", 11)) return *d;
   double r = realOr("AcDbMText", 50, 0);
   return {std::cos(r), std::sin(r), 0};
 }
@@ -178,7 +178,7 @@ double AcDbMText::width() const { return realOr("AcDbMText", 41, 0); }
 double AcDbMText::textHeight() const { return realOr("AcDbMText", 40, 0); }
 std::u16string AcDbMText::contents() const {
   std::string raw;
-  auto v = view();
+  auto v = indexedView();
   auto [b, e] = v.subclassRange("AcDbMText");
   for (std::size_t i = b; i < e; ++i)
     if (tags()[i].code == 3) raw += tags()[i].value();
@@ -188,7 +188,7 @@ std::u16string AcDbMText::contents() const {
 
 AcGePoint3d AcDbShape::position() const { return pointOr("AcDbShape", 10); }
 double AcDbShape::size() const { return realOr("AcDbShape", 40, 0); }
-std::u16string AcDbShape::name() const { return decodeFor(this, view().text("AcDbShape", 2).value_or("")); }
+std::u16string AcDbShape::name() const { return decodeFor(this, indexedView().text("AcDbShape", 2).value_or("")); }
 double AcDbShape::rotation() const { return realOr("AcDbShape", 50, 0) * kDeg; }
 double AcDbShape::widthFactor() const { return realOr("AcDbShape", 41, 1); }
 double AcDbShape::oblique() const { return realOr("AcDbShape", 51, 0) * kDeg; }
@@ -234,7 +234,7 @@ Acad::ErrorStatus AcDbBlockReference::getStretchPoints(AcGePoint3dArray& points)
 AcGeVector3d AcDbDimension::normal() const { return normalIn("AcDbDimension"); }
 Acad::ErrorStatus AcDbDimension::getStretchPoints(AcGePoint3dArray& points) const {
   points.clear();
-  auto v = view();
+  auto v = indexedView();
   for (int code : {10, 11, 13, 14, 15, 16})
     if (auto p = v.point("", code)) points.push_back(*p);
   return Acad::eOk;

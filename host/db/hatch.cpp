@@ -2,6 +2,8 @@
 
 #include <numbers>
 
+#include "host/db/tag_index.h"
+
 namespace {
 
 // Reads the boundary data of a hatch sequentially. Counts in the data are checked against
@@ -99,23 +101,41 @@ class LoopReader {
 
 }  // namespace
 
-std::vector<AcDbHatch::Loop> AcDbHatch::loops() const {
-  auto [b, e] = view().subclassRange("AcDbHatch");
-  return LoopReader(tags(), b, e).read();
+namespace {
+
+struct LoopCache final : cadhost::TagIndex::Extra {
+  std::vector<AcDbHatch::Loop> loops;
+};
+
+// The loops as kept with the tag index, read once per open: walking every loop by index
+// stays linear in the size of the hatch. Valid until the tags change or the open ends.
+const std::vector<AcDbHatch::Loop>& cachedLoops(const AcDbHatch& hatch) {
+  cadhost::TagIndex& index = hatch.tagIndex();
+  if (auto* cache = dynamic_cast<LoopCache*>(index.extra.get())) return cache->loops;
+  auto cache = std::make_unique<LoopCache>();
+  auto [b, e] = hatch.indexedView().subclassRange("AcDbHatch");
+  cache->loops = LoopReader(hatch.tags(), b, e).read();
+  const auto& loops = cache->loops;
+  index.extra = std::move(cache);
+  return loops;
 }
+
+}  // namespace
+
+std::vector<AcDbHatch::Loop> AcDbHatch::loops() const { return cachedLoops(*this); }
 
 double AcDbHatch::patternAngle() const { return realOr("AcDbHatch", 52, 0) * std::numbers::pi / 180.0; }
 double AcDbHatch::patternScale() const { return realOr("AcDbHatch", 41, 1); }
 AcGeVector3d AcDbHatch::normal() const { return normalIn("AcDbHatch"); }
-int AcDbHatch::numLoops() const { return static_cast<int>(loops().size()); }
+int AcDbHatch::numLoops() const { return static_cast<int>(cachedLoops(*this).size()); }
 
 int AcDbHatch::loopTypeAt(int index) const {
-  auto l = loops();
+  const auto& l = cachedLoops(*this);
   return index >= 0 && static_cast<std::size_t>(index) < l.size() ? l[static_cast<std::size_t>(index)].type : 0;
 }
 
 Acad::ErrorStatus AcDbHatch::getLoopAt(int index, int& loopType, std::vector<Edge>& edges) const {
-  auto l = loops();
+  const auto& l = cachedLoops(*this);
   if (index < 0 || static_cast<std::size_t>(index) >= l.size()) return Acad::eInvalidIndex;
   loopType = l[static_cast<std::size_t>(index)].type;
   if (loopType & kPolyline) return Acad::eNotApplicable;

@@ -2,6 +2,7 @@
 
 #include "host/db/database_impl.h"
 #include "host/db/object_slot.h"
+#include "host/db/tag_index.h"
 
 using cadhost::ObjectSlot;
 
@@ -33,6 +34,14 @@ bool AcDbHandle::fromHex(std::string_view text) {
 
 AcDbObject::AcDbObject() = default;
 AcDbObject::~AcDbObject() = default;
+
+cadhost::TagIndex& AcDbObject::tagIndex() const {
+  if (!index_) index_ = std::make_unique<cadhost::TagIndex>();
+  if (!index_->describes(tags_, changeCount_)) index_->build(tags_, changeCount_);
+  return *index_;
+}
+
+cadhost::TagView AcDbObject::indexedView() const { return cadhost::TagView(tags_, &tagIndex()); }
 
 const AcRxClass* AcDbObject::desc() { return acrxFindClass("AcDbObject"); }
 const AcRxClass* AcDbObject::isA() const { return cls_ ? cls_ : desc(); }
@@ -82,12 +91,15 @@ Acad::ErrorStatus AcDbObject::close() {
   if (writer_) {
     writer_ = false;
     modified_ = true;
+    index_.reset();
     if (!newObject_ && slot_->db) slot_->db->notifyModified(this);
     newObject_ = false;
     return Acad::eOk;
   }
   if (readers_ > 0) {
-    --readers_;
+    // The index serves the queries of an open; once nobody has the object open it would
+    // only hold memory (one per entity after signing has read a whole drawing).
+    if (--readers_ == 0) index_.reset();
     return Acad::eOk;
   }
   return Acad::eNotOpenForRead;
@@ -143,6 +155,7 @@ void AcDbObject::addPersistentReactor(AcDbObjectId reactor) {
     if (tags_[i].code == 102 && tags_[i].value() == "{ACAD_REACTORS") inGroup = true;
     else if (inGroup && tags_[i].code == 102) { at = i; break; }
   }
+  ++changeCount_;
   if (at != std::string::npos) {
     tags_.insert(tags_.begin() + static_cast<std::ptrdiff_t>(at), cadhost::Tag(330, text_.keep(hex)));
     return;
@@ -166,6 +179,7 @@ Acad::ErrorStatus AcDbObject::removePersistentReactor(AcDbObjectId reactor) {
       continue;
     }
     if (inGroup && tags_[i].code == 330 && cadhost::parseHex(tags_[i].value()) == reactor.handle().value()) {
+      ++changeCount_;
       tags_.erase(tags_.begin() + static_cast<std::ptrdiff_t>(i));
       return Acad::eOk;
     }
@@ -180,6 +194,7 @@ Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler*) const { return Acad::e
 void AcDbObject::syncTags() {}
 
 void AcDbObject::setTagValue(std::string_view marker, int code, std::string_view value) {
+  ++changeCount_;
   auto v = view();
   if (auto i = v.find(marker, code)) {
     tags_[*i] = cadhost::Tag(code, text_.keep(value));
@@ -200,6 +215,7 @@ void AcDbObject::setTagInt(std::string_view marker, int code, long long value) {
 }
 
 void AcDbObject::setTagPoint(std::string_view marker, int code, const AcGePoint3d& p) {
+  ++changeCount_;
   auto v = view();
   auto i = v.find(marker, code);
   if (!i) {

@@ -7,6 +7,7 @@
 // survives a load and save unchanged.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@
 
 class AcDbDwgFiler;
 class AcDbDatabase;
+namespace cadhost {
+class TagIndex;
+}
 
 class AcDbObject {
  public:
@@ -73,9 +77,24 @@ class AcDbObject {
   void setRxClass(const AcRxClass* cls) { cls_ = cls; }
   // All tags after the record's "0" tag, in file order.
   const cadhost::TagList& tags() const { return tags_; }
-  cadhost::TagList& mutableTags() { return tags_; }
+  // For changing the tags. Each call counts as a change (the tag index is rebuilt on the
+  // next typed query), so change the list right away rather than keeping the reference
+  // across typed queries of the same object.
+  cadhost::TagList& mutableTags() {
+    ++changeCount_;
+    return tags_;
+  }
   cadhost::TextStore& textStore() { return text_; }
+  // A plain view: every look-up scans the tags. Used where an object is read once (the
+  // DXF reader), so that no index is made for objects nobody queries.
   cadhost::TagView view() const { return cadhost::TagView(tags_); }
+  // A view that uses the object's tag index, built on first use and kept until the tags
+  // change or the last open ends; for the typed queries, which ask many questions of one
+  // object. Same answers as view().
+  cadhost::TagView indexedView() const;
+  // The object's tag index, brought up to date with the tags (host/db/tag_index.h). The
+  // reference is valid until the tags change or the object's last open ends.
+  cadhost::TagIndex& tagIndex() const;
   // Rebuilds tags from typed state before saving (dictionaries, application classes).
   virtual void syncTags();
   // Sets the value of `code` in subclass `marker`, adding the tag at the end of that
@@ -103,6 +122,9 @@ class AcDbObject {
   std::string_view recordName_;
   cadhost::TagList tags_;
   cadhost::TextStore text_;
+  // Built by the first typed query; see host/db/tag_index.h.
+  mutable std::unique_ptr<cadhost::TagIndex> index_;
+  std::uint32_t changeCount_ = 0;
   bool modified_ = false;
 
  public:

@@ -1,16 +1,21 @@
 #include "host/db/polyline.h"
 
 #include "host/db/database_impl.h"
+#include "host/db/tag_index.h"
 
-unsigned int AcDbPolyline::numVerts() const { return static_cast<unsigned int>(vertices().size()); }
+namespace {
 
-std::vector<AcDbPolyline::Vertex> AcDbPolyline::vertices() const {
-  std::vector<Vertex> out;
-  auto [b, e] = view().subclassRange("AcDbPolyline");
-  const auto& t = tags();
+struct VertexCache final : cadhost::TagIndex::Extra {
+  std::vector<AcDbPolyline::Vertex> vertices;
+};
+
+std::vector<AcDbPolyline::Vertex> readVertices(const AcDbPolyline& pline) {
+  std::vector<AcDbPolyline::Vertex> out;
+  auto [b, e] = pline.indexedView().subclassRange("AcDbPolyline");
+  const auto& t = pline.tags();
   for (std::size_t i = b; i < e; ++i) {
     if (t[i].code == 10) {
-      Vertex v;
+      AcDbPolyline::Vertex v;
       v.pt.x = cadhost::parseDouble(t[i].value()).value_or(0);
       if (i + 1 < e && t[i + 1].code == 20) v.pt.y = cadhost::parseDouble(t[i + 1].value()).value_or(0);
       out.push_back(v);
@@ -21,41 +26,59 @@ std::vector<AcDbPolyline::Vertex> AcDbPolyline::vertices() const {
   return out;
 }
 
+// The vertices as kept with the tag index; valid until the tags change or the open ends.
+const std::vector<AcDbPolyline::Vertex>& cachedVertices(const AcDbPolyline& pline) {
+  cadhost::TagIndex& index = pline.tagIndex();
+  if (auto* cache = dynamic_cast<VertexCache*>(index.extra.get())) return cache->vertices;
+  auto cache = std::make_unique<VertexCache>();
+  cache->vertices = readVertices(pline);
+  const auto& vertices = cache->vertices;
+  index.extra = std::move(cache);
+  return vertices;
+}
+
+}  // namespace
+
+std::vector<AcDbPolyline::Vertex> AcDbPolyline::vertices() const { return cachedVertices(*this); }
+
+unsigned int AcDbPolyline::numVerts() const { return static_cast<unsigned int>(cachedVertices(*this).size()); }
+
 Acad::ErrorStatus AcDbPolyline::getPointAt(unsigned int index, AcGePoint2d& pt) const {
-  auto v = vertices();
+  const auto& v = cachedVertices(*this);
   if (index >= v.size()) return Acad::eInvalidIndex;
   pt = v[index].pt;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) const {
-  auto v = vertices();
+  const auto& v = cachedVertices(*this);
   if (index >= v.size()) return Acad::eInvalidIndex;
   bulge = v[index].bulge;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::getConstantWidth(double& width) const {
-  auto w = view().real("AcDbPolyline", 43);
+  auto w = indexedView().real("AcDbPolyline", 43);
   if (!w) return Acad::eNotApplicable;
   width = *w;
   return Acad::eOk;
 }
 
-bool AcDbPolyline::isClosed() const { return (view().integer("AcDbPolyline", 70).value_or(0) & 1) != 0; }
+bool AcDbPolyline::isClosed() const { return (indexedView().integer("AcDbPolyline", 70).value_or(0) & 1) != 0; }
 
 Acad::ErrorStatus AcDbPolyline::getStartPoint(AcGePoint3d& p) const {
-  auto v = vertices();
-  if (v.empty()) return Acad::eInvalidIndex;
-  p = {v.front().pt.x, v.front().pt.y, realOr("AcDbPolyline", 38, 0)};
+  AcGePoint2d first;
+  if (getPointAt(0, first) != Acad::eOk) return Acad::eInvalidIndex;
+  p = {first.x, first.y, realOr("AcDbPolyline", 38, 0)};
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::getEndPoint(AcGePoint3d& p) const {
-  auto v = vertices();
-  if (v.empty()) return Acad::eInvalidIndex;
-  const auto& last = isClosed() ? v.front() : v.back();
-  p = {last.pt.x, last.pt.y, realOr("AcDbPolyline", 38, 0)};
+  const unsigned int count = numVerts();
+  if (count == 0) return Acad::eInvalidIndex;
+  AcGePoint2d last;
+  getPointAt(isClosed() ? 0 : count - 1, last);
+  p = {last.x, last.y, realOr("AcDbPolyline", 38, 0)};
   return Acad::eOk;
 }
 

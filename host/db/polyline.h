@@ -5,8 +5,18 @@
 
 #include "host/db/entity.h"
 
+// The vertices are read from the tags once per open and kept with the object's tag index,
+// so getPointAt and getBulgeAt cost the same for every index and a walk over all vertices
+// stays linear in their number.
 class AcDbPolyline : public AcDbCurve {
  public:
+  struct Vertex {
+    AcGePoint2d pt;
+    double bulge = 0;
+  };
+  // Every vertex with its bulge, in order, in one pass.
+  std::vector<Vertex> vertices() const;
+
   unsigned int numVerts() const;
   Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint2d& pt) const;
   Acad::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const;
@@ -17,13 +27,6 @@ class AcDbPolyline : public AcDbCurve {
   // First vertex; last vertex (the first again for a closed polyline). Elevation as z.
   Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const;
   Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const;
-
- private:
-  struct Vertex {
-    AcGePoint2d pt;
-    double bulge = 0;
-  };
-  std::vector<Vertex> vertices() const;
 };
 
 class AcDbVertex : public AcDbEntity {

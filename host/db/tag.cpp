@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "host/db/tag_index.h"
+
 namespace cadhost {
 
 std::string_view TextStore::keep(std::string_view text) {
@@ -57,10 +59,44 @@ static std::string_view trim(std::string_view t) {
   return t;
 }
 
+// Plain decimals ("-12.375000", "3") whose digits, read as one integer, stay within 2^53
+// and that have at most 22 digits after the point: the integer and the power of ten are
+// then both exact doubles, so one division gives the correctly rounded value, the same bits
+// std::from_chars gives. Anything else (exponents, long digit strings, "inf", ".5") is
+// left to from_chars.
+static bool parsePlainDecimal(std::string_view text, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  const char* const intStart = p;
+  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits)
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  if (p == intStart) return false;
+  if (p != end && *p == '.') {
+    const char* const fracStart = ++p;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    if (p == fracStart) return false;
+  }
+  // Nineteen digits cannot overflow 64 bits; the checks after that keep the result exact.
+  if (p != end || digits > 19 || fraction > 22 || mantissa > (std::uint64_t{1} << 53)) return false;
+  double v = static_cast<double>(mantissa);
+  if (fraction > 0) v /= kPow10[fraction];
+  out = negative ? -v : v;
+  return true;
+}
+
 std::optional<double> parseDouble(std::string_view text) {
   text = trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double v = 0;
+  if (parsePlainDecimal(text, v)) return v;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
   return v;
@@ -101,12 +137,15 @@ TagType tagTypeOf(int code) {
 }
 
 std::size_t TagView::xdataBegin() const {
+  if (index_ && index_->covers(tags_)) return index_->xdataBegin();
   for (std::size_t i = 0; i < tags_.size(); ++i)
     if (tags_[i].code == 1001) return i;
   return tags_.size();
 }
 
 std::pair<std::size_t, std::size_t> TagView::subclassRange(std::string_view marker) const {
+  if (index_ && index_->covers(tags_))
+    if (auto range = index_->subclassRange(tags_, marker)) return *range;
   const std::size_t end = xdataBegin();
   if (marker.empty()) return {0, end};
   bool anyMarker = false;

@@ -70,12 +70,18 @@ std::optional<std::uint64_t> parseHex(std::string_view text);
 enum class TagType { kText, kInt, kReal, kHandle, kBinary, kBool };
 TagType tagTypeOf(int code);
 
+class TagIndex;
+
 // A view of one object's tags with look-ups by subclass and group code.
 // Tags in application groups ("102 {NAME" ... "102 }") and extended data (from the first
 // 1001) are not part of any subclass and are never matched.
 class TagView {
  public:
   explicit TagView(const TagList& tags) : tags_(tags) {}
+  // A view that takes subclass ranges and the start of extended data from `index`, which
+  // must describe `tags` (host/db/tag_index.h) for as long as the view is used. The answers
+  // are the same as without the index.
+  TagView(const TagList& tags, const TagIndex* index) : tags_(tags), index_(index) {}
   // Index of the first tag with `code` inside the subclass `marker` ("AcDbCircle"), or in
   // the whole data part when the object has no subclass markers (R12) or marker is empty.
   std::optional<std::size_t> find(std::string_view marker, int code, std::size_t nth = 0) const;
@@ -92,6 +98,7 @@ class TagView {
 
  private:
   const TagList& tags_;
+  const TagIndex* index_ = nullptr;
 };
 
 }  // namespace cadhost

@@ -1,0 +1,43 @@
+#include "host/db/tag_index.h"
+
+namespace cadhost {
+
+void TagIndex::build(const TagList& tags, std::uint32_t changeCount) {
+  extra.reset();
+  data_ = tags.data();
+  size_ = tags.size();
+  changeCount_ = changeCount;
+  markerCount_ = 0;
+  overflow_ = false;
+  std::size_t i = 0;
+  for (; i < tags.size(); ++i) {
+    const int code = tags[i].code;
+    if (code == 1001) break;
+    if (code != 100) continue;
+    if (markerCount_ > 0) markers_[markerCount_ - 1].end = static_cast<std::uint32_t>(i);
+    // Marker positions are kept in 32 bits; a list longer than that is scanned instead.
+    if (markerCount_ == kMaxMarkers || i >= UINT32_MAX) {
+      overflow_ = true;
+      continue;
+    }
+    markers_[markerCount_++] = Marker{static_cast<std::uint32_t>(i), 0};
+  }
+  xdata_ = i;
+  if (i >= UINT32_MAX) overflow_ = true;
+  if (markerCount_ > 0 && !overflow_) markers_[markerCount_ - 1].end = static_cast<std::uint32_t>(i);
+  built_ = true;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> TagIndex::subclassRange(
+    const TagList& tags, std::string_view marker) const {
+  if (marker.empty()) return std::pair<std::size_t, std::size_t>{0, xdata_};
+  if (overflow_) return std::nullopt;
+  for (std::uint32_t k = 0; k < markerCount_; ++k)
+    if (tags[markers_[k].at].value() == marker)
+      return std::pair<std::size_t, std::size_t>{markers_[k].at + 1, markers_[k].end};
+  // Tags of objects without subclass markers (R12 drawings) all belong to every subclass.
+  if (markerCount_ == 0) return std::pair<std::size_t, std::size_t>{0, xdata_};
+  return std::pair<std::size_t, std::size_t>{xdata_, xdata_};
+}
+
+}  // namespace cadhost

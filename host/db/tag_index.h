@@ -1,0 +1,71 @@
+// Internal: where an object's subclasses and extended data start, worked out once so that
+// the typed queries of one open do not each rescan the whole tag list.
+//
+// An AcDbObject owns at most one TagIndex and builds it on the first typed query
+// (AcDbObject::tagIndex()). The index remembers which tag list it describes (the list's
+// buffer, length and the object's change count) and is rebuilt when any of them differ,
+// so a change made through the object's setters or mutableTags() is never answered from
+// stale positions. The object drops the index when its last open ends: a drawing of many
+// entities does not keep one index per entity after signing has read them.
+//
+// Typed classes may hang data derived from the tags on the index (the vertices of a
+// lightweight polyline, the loops of a hatch) as an Extra; it is dropped whenever the index
+// is rebuilt or dropped. Not thread-safe, like the database it belongs to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "host/db/tag.h"
+
+namespace cadhost {
+
+class TagIndex {
+ public:
+  // Data a typed class derives from the tags and keeps for the life of the index.
+  struct Extra {
+    virtual ~Extra() = default;
+  };
+
+  // True when the index describes exactly this tag list at this change count.
+  bool describes(const TagList& tags, std::uint32_t changeCount) const {
+    return built_ && tags.data() == data_ && tags.size() == size_ && changeCount == changeCount_;
+  }
+  // True when the index was built for this very list (same buffer and length); a cheap
+  // guard for views, which do not know the change count.
+  bool covers(const TagList& tags) const { return built_ && tags.data() == data_ && tags.size() == size_; }
+  // Indexes `tags` (and forgets any Extra).
+  void build(const TagList& tags, std::uint32_t changeCount);
+
+  // Index of the first extended-data tag (1001), or the number of tags.
+  std::size_t xdataBegin() const { return xdata_; }
+  // [begin, end) of the data tags of the subclass `marker`, with the same answer as a scan
+  // of the tags (see TagView::subclassRange); nothing when the object has more subclass
+  // markers than the index keeps, and the caller must scan.
+  std::optional<std::pair<std::size_t, std::size_t>> subclassRange(const TagList& tags,
+                                                                    std::string_view marker) const;
+
+  std::unique_ptr<Extra> extra;
+
+ private:
+  // Entities have two to four subclass markers; eight covers every built-in class.
+  static constexpr std::size_t kMaxMarkers = 8;
+  struct Marker {
+    std::uint32_t at;   // index of the 100 tag
+    std::uint32_t end;  // index of the next 100 tag, or the start of extended data
+  };
+  const Tag* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::uint32_t changeCount_ = 0;
+  std::size_t xdata_ = 0;
+  std::uint32_t markerCount_ = 0;
+  bool built_ = false;
+  bool overflow_ = false;
+  Marker markers_[kMaxMarkers] = {};
+};
+
+}  // namespace cadhost
