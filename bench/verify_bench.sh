@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Timed runs of the installed sealcad on large drawings: sign and verify of drawings with
+# SIZES entities (default "10000 100000 500000") carrying 1 seal and SEALS seals (default 100),
+# plus reading the 100k drawing with ezdxf for comparison.
+#
+#   bench/verify_bench.sh BUILD_DIR [WORK_DIR]
+#
+# The workspace (installed tree, software key, sealcloud on loopback) is made by
+# tests/data/flow_workspace.sh. Drawings are generated with ezdxf (lines, circles and
+# polylines on the protected layer WALLS, as many on FREE); the extra seals are added by
+# signing the drawing again, each on the same layer. Seal counts above 1 take a sign run
+# each, so large SEALS on the biggest drawings take a while.
+set -euo pipefail
+build=$(cd "${1:?usage: verify_bench.sh BUILD_DIR [WORK_DIR]}" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/verify-bench-XXXXXX")}
+sizes=${SIZES:-"10000 100000 500000"}
+seals=${SEALS:-100}
+mkdir -p "$work"
+bash "$source_dir/tests/data/flow_workspace.sh" "$(command -v cmake)" "$build" "$source_dir" "$work" >"$work/setup.log" 2>&1 ||
+  { cat "$work/setup.log"; exit 1; }
+trap 'kill $(cat "$work/cloud.pid") 2>/dev/null || true' EXIT
+cd "$work"
+export XDG_DATA_HOME=$work/appdata
+
+seconds() {  # seconds COMMAND...: wall time of one run, in seconds
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+sealcad() { prefix/bin/sealcad --ukey ukey "$@" </dev/null; }
+sign() { sealcad sign "$1" -o "$2" --cert 1 --pin-file pin --layers WALLS --at 100,100 --corner 2000,2000; }
+
+printf '%-9s %-6s %10s %10s\n' entities seals sign_s verify_s
+for n in $sizes; do
+  /usr/bin/python3 - "big_$n.dxf" "$n" <<'PY'
+import sys, ezdxf
+path, n = sys.argv[1], int(sys.argv[2])
+doc = ezdxf.new("R2010")
+msp = doc.modelspace()
+for layer in ("WALLS", "FREE"):
+    doc.layers.add(layer)
+for i in range(n):
+    layer = "WALLS" if i % 2 == 0 else "FREE"
+    x, y = (i % 1000) * 10.0, (i // 1000) * 10.0
+    kind = i % 3
+    if kind == 0:
+        msp.add_line((x, y), (x + 5, y + 5), dxfattribs={"layer": layer})
+    elif kind == 1:
+        msp.add_circle((x, y), 2.5, dxfattribs={"layer": layer})
+    else:
+        msp.add_lwpolyline([(x, y), (x + 4, y), (x + 4, y + 4)], dxfattribs={"layer": layer})
+doc.saveas(path)
+PY
+  sign_one=$(seconds sign "big_$n.dxf" "one_$n.dxf")
+  verify_one=$(seconds sealcad verify "one_$n.dxf")
+  printf '%-9s %-6s %10.2f %10.2f\n' "$n" 1 "$sign_one" "$verify_one"
+  if [ "$seals" -gt 1 ]; then
+    cp "one_$n.dxf" "many_$n.dxf"
+    last_sign=0
+    for _ in $(seq 2 "$seals"); do last_sign=$(seconds sign "many_$n.dxf" "many_$n.dxf"); done
+    verify_many=$(seconds sealcad verify "many_$n.dxf")
+    printf '%-9s %-6s %10.2f %10.2f   verify ratio %s/1 seals: %.2f\n' "$n" "$seals" "$last_sign" "$verify_many" \
+      "$seals" "$(echo "$verify_many / $verify_one" | bc -l)"
+  fi
+  if [ "$n" = 100000 ]; then
+    ezdxf_read=$(seconds /usr/bin/python3 -c "import ezdxf, sys; ezdxf.readfile(sys.argv[1])" "one_$n.dxf")
+    printf 'ezdxf readfile of one_%s.dxf: %.2f s; sealcad verify is %.1fx faster\n' "$n" "$ezdxf_read" \
+      "$(echo "$ezdxf_read / $verify_one" | bc -l)"
+  fi
+done
