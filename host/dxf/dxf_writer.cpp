@@ -11,6 +11,7 @@
 #include "host/db/symbol_tables.h"
 #include "host/dxf/custom_objects.h"
 #include "host/dxf/dxf_io.h"
+#include "host/dxf/save_file_ops.h"
 
 namespace cadhost::dxf {
 
@@ -62,7 +63,7 @@ class Writer {
     if (fd_ < 0) return;
     std::size_t done = 0;
     while (ok_ && done < out_.size()) {
-      ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
+      ssize_t n = saveFileOps().write(fd_, out_.data() + done, out_.size() - done);
       if (n <= 0) ok_ = false;
       else done += static_cast<std::size_t>(n);
     }
@@ -208,7 +209,8 @@ Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& path, std::st
   std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  int fd = mkstemp(name.data());
+  const SaveFileOps& ops = saveFileOps();
+  int fd = ops.createTemp(name.data());
   if (fd < 0) {
     error = "cannot save " + path + ": cannot create a file in " + dir;
     return Acad::eFileWriteError;
@@ -216,13 +218,13 @@ Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& path, std::st
   Writer writer(db, fd);
   writer.run();
   bool ok = writer.ok();
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
+  if (ok && ops.sync(fd) != 0) ok = false;
+  if (ops.close(fd) != 0) ok = false;
   // Keep the permissions of the file being replaced.
   struct stat st {};
   if (ok && ::stat(path.c_str(), &st) == 0) ::chmod(name.data(), st.st_mode & 07777);
   else if (ok) ::chmod(name.data(), 0644);
-  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
+  if (ok && ops.rename(name.data(), path.c_str()) != 0) ok = false;
   if (!ok) {
     ::unlink(name.data());
     error = "cannot save " + path + ": writing failed";
