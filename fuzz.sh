@@ -42,7 +42,7 @@ if [[ $# -ne 2 || ! $2 =~ ^[0-9]+$ ]]; then
 fi
 target=$1
 seconds=$2
-if ! targets | grep -qx "$target"; then
+if [[ " $(targets | tr '\n' ' ') " != *" $target "* ]]; then
   echo "unknown target '$target'; ./fuzz.sh --list shows the targets" >&2
   exit 2
 fi
