@@ -97,9 +97,10 @@ Acad::ErrorStatus AcDbObject::close() {
     return Acad::eOk;
   }
   if (readers_ > 0) {
-    // The index serves the queries of an open; once nobody has the object open it would
-    // only hold memory (one per entity after signing has read a whole drawing).
-    if (--readers_ == 0) index_.reset();
+    // The small index is kept for the next open (signing and verifying read every entity
+    // twice); what typed classes derived from the tags (vertices, loops) can be as large as
+    // the tags themselves and is only kept while the object is open.
+    if (--readers_ == 0 && index_) index_->extra.reset();
     return Acad::eOk;
   }
   return Acad::eNotOpenForRead;

@@ -89,11 +89,12 @@ class AcDbObject {
   // DXF reader), so that no index is made for objects nobody queries.
   cadhost::TagView view() const { return cadhost::TagView(tags_); }
   // A view that uses the object's tag index, built on first use and kept until the tags
-  // change or the last open ends; for the typed queries, which ask many questions of one
-  // object. Same answers as view().
+  // change; for the typed queries, which ask many questions of one object. Same answers as
+  // view().
   cadhost::TagView indexedView() const;
   // The object's tag index, brought up to date with the tags (host/db/tag_index.h). The
-  // reference is valid until the tags change or the object's last open ends.
+  // reference is valid until the tags change or a write open ends; its Extra until the
+  // object's last open ends.
   cadhost::TagIndex& tagIndex() const;
   // Rebuilds tags from typed state before saving (dictionaries, application classes).
   virtual void syncTags();

@@ -5,12 +5,13 @@
 // (AcDbObject::tagIndex()). The index remembers which tag list it describes (the list's
 // buffer, length and the object's change count) and is rebuilt when any of them differ,
 // so a change made through the object's setters or mutableTags() is never answered from
-// stale positions. The object drops the index when its last open ends: a drawing of many
-// entities does not keep one index per entity after signing has read them.
+// stale positions. The index is small and of fixed size (about 120 bytes), so it is kept
+// between opens; a write open drops it when it ends.
 //
 // Typed classes may hang data derived from the tags on the index (the vertices of a
-// lightweight polyline, the loops of a hatch) as an Extra; it is dropped whenever the index
-// is rebuilt or dropped. Not thread-safe, like the database it belongs to.
+// lightweight polyline, the loops of a hatch) as an Extra. Such data can be as large as the
+// tags, so it is dropped when the object's last open ends, and whenever the index is rebuilt.
+// Not thread-safe, like the database it belongs to.
 #pragma once
 
 #include <cstddef>
