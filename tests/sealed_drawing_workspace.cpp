@@ -1,0 +1,187 @@
+#include "tests/sealed_drawing_workspace.h"
+
+#include <openssl/sha.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host/runtime/document_manager.h"
+#include "integrity/modified_list_source.h"
+#include "integrity/protected_content.h"
+#include "platform/softkey/key_operator.h"
+
+namespace sealtest {
+namespace {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value ? value : fallback;
+}
+
+// Ends the workspace with the test process.
+Workspace* instance = nullptr;
+
+class WorkspaceEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (instance != nullptr) instance->Remove();
+  }
+};
+
+// Registered before main runs, as gtest_main adds no environments of its own.
+[[maybe_unused]] const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WorkspaceEnvironment);
+
+}  // namespace
+
+std::string Quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+int Shell(const std::string& command) {
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+Workspace& Workspace::Get() {
+  if (instance == nullptr) instance = new Workspace();
+  return *instance;
+}
+
+Workspace::Workspace() {
+  std::string pattern = (fs::temp_directory_path() / "sealed-drawing-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  root_ = pattern;
+  const std::string source = Env("SEALCAD_SOURCE_DIR", ".");
+  const std::string script = source + "/tests/data/flow_workspace.sh";
+  ready_ = Shell("bash " + Quoted(script) + " " + Quoted(Env("SEALCAD_CMAKE", "cmake")) + " " +
+                 Quoted(Env("SEALCAD_BUILD_DIR", ".")) + " " + Quoted(source) + " " + Quoted(root_.string()) + " >" +
+                 Quoted((root_ / "setup.log").string()) + " 2>&1") == 0;
+}
+
+void Workspace::Remove() {
+  if (root_.empty()) return;
+  if (fs::exists(root_ / "cloud.pid")) Shell("kill $(cat " + Quoted((root_ / "cloud.pid").string()) + ") 2>/dev/null");
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+  root_.clear();
+}
+
+Outcome Workspace::Sealcad(const std::string& args, const std::string& ukey, const std::string& appData) const {
+  const std::string command = "cd " + Quoted(root_.string()) + " && XDG_DATA_HOME=" +
+                              Quoted((root_ / appData).string()) + " prefix/bin/sealcad --ukey " + ukey + " " + args +
+                              " </dev/null >stdout.txt 2>stderr.txt";
+  Outcome o;
+  o.status = Shell(command);
+  o.out = Slurp(root_ / "stdout.txt");
+  o.err = Slurp(root_ / "stderr.txt");
+  return o;
+}
+
+Outcome Workspace::Sign(const std::string& in, const std::string& out, int cert, const std::string& layers,
+                        const std::string& ukey, const std::string& appData) const {
+  return Sealcad("sign " + in + " -o " + out + " --cert " + std::to_string(cert) + " --pin-file pin" +
+                     (layers.empty() ? "" : " --layers " + layers) + " --at 100,100 --corner 2000,2000",
+                 ukey, appData);
+}
+
+Json::Value Workspace::VerifyJson(const std::string& drawing, int* status, const std::string& appData) const {
+  const Outcome o = Sealcad("verify " + drawing + " --json", "ukey", appData);
+  *status = o.status;
+  Json::Value report;
+  std::istringstream in(o.out);
+  in >> report;
+  return report["drawings"][0];
+}
+
+int Workspace::Edit(const std::string& in, const std::string& out, const std::string& action,
+                    const std::string& layer) const {
+  return Shell("cd " + Quoted(root_.string()) + " && /usr/bin/python3 edit.py " + in + " " + out + " " + action + " " +
+               layer);
+}
+
+void SealedDrawingTest::SetUp() {
+  ASSERT_TRUE(ws().ready()) << ws().setupLog();
+  StorageTest::SetUp();
+}
+
+void SealedDrawingTest::OpenDrawing(const std::string& name, const std::string& saveAs) {
+  acDocManagerPtr()->closeAll();
+  std::string error;
+  ASSERT_EQ(acDocManagerPtr()->openDocument(ws().path(name).string(), false, nullptr, &error,
+                                            saveAs.empty() ? std::string() : ws().path(saveAs).string()),
+            Acad::eOk)
+      << name << ": " << error;
+}
+
+void SealedDrawingTest::SaveDrawing() { ASSERT_EQ(db()->save(), Acad::eOk) << db()->lastError(); }
+
+std::vector<std::u16string> SealedDrawingTest::Layers(const storage::SealRecord& record) {
+  const std::u16string joined = record.protectedLayers();
+  std::vector<std::u16string> layers;
+  std::size_t start = 0;
+  while (!joined.empty()) {
+    const std::size_t colon = joined.find(u':', start);
+    layers.push_back(joined.substr(start, colon - start));
+    if (colon == std::u16string::npos) break;
+    start = colon + 1;
+  }
+  return layers;
+}
+
+std::string SealedDrawingTest::ContentText(const std::vector<std::u16string>& layers, std::u16string_view version) {
+  return integrity::BuildContentText(db(), layers, version, integrity::DrawingModifiedListReader());
+}
+
+std::vector<std::uint8_t> Sha1(std::string_view text) {
+  std::vector<std::uint8_t> digest(SHA_DIGEST_LENGTH);
+  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+  return digest;
+}
+
+std::vector<std::uint8_t> KeySign(const std::string& ukey, int slot, bool sm2, std::string_view data) {
+  SetKeyDeviceFolder(Workspace::Get().path(ukey).c_str());
+  IKeyOperator* op = nullptr;
+  EXPECT_EQ(CreateKeyOpertor(&op, u""), 0);
+  std::vector<std::uint8_t> signature;
+  if (op == nullptr) return signature;
+  int retries = -1;
+  EXPECT_EQ(op->Login(slot, kPin, &retries), 0) << "retries left " << retries;
+  std::vector<unsigned char> out(102400);
+  uint32_t length = static_cast<uint32_t>(out.size());
+  int result = 0;
+  if (sm2) {
+    char error[512] = {};
+    int errorSize = sizeof error;
+    result = op->SignSm2(slot, data.data(), static_cast<uint32_t>(data.size()), "", out.data(), &length, error,
+                         &errorSize);
+    EXPECT_EQ(result, 0) << error;
+  } else {
+    // Mode 1 is what the seal service asks of the key for a seal's signature.
+    result = op->Sign(slot, data.data(), static_cast<uint32_t>(data.size()), 1, out.data(), &length);
+    EXPECT_EQ(result, 0);
+  }
+  if (result == 0) signature.assign(out.begin(), out.begin() + length);
+  ReleaseKeyOpertor(op);
+  SetKeyDeviceFolder(nullptr);
+  return signature;
+}
+
+}  // namespace sealtest
