@@ -1,0 +1,118 @@
+// sealcad on hostile drawings (tests/data/hostile/cases.tsv): every case ends with its
+// expected status and message, no file is written outside the local application-data folder,
+// and the walls, block references and dictionaries a record points at are still there.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/hostile/hostile_drawings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value ? value : fallback;
+}
+
+std::string shellQuoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int shell(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
+
+struct Case {
+  std::string name, command, status, message;
+};
+
+std::vector<Case> ReadCases() {
+  std::vector<Case> cases;
+  std::istringstream in(slurp(fs::path(env("SEALCAD_SOURCE_DIR", ".")) / "tests/data/hostile/cases.tsv"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Case c;
+    std::getline(fields, c.name, '\t');
+    std::getline(fields, c.command, '\t');
+    std::getline(fields, c.status, '\t');
+    std::getline(fields, c.message, '\t');
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+TEST(HostileDrawingTest, EveryCaseGivesItsOutcomeAndHarmsNothing) {
+  std::string pattern = (fs::temp_directory_path() / "hostile-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root(pattern);
+  const std::string source = env("SEALCAD_SOURCE_DIR", ".");
+  const int setup = shell("bash " + shellQuoted(source + "/tests/data/flow_workspace.sh") + " " +
+                          shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " + shellQuoted(env("SEALCAD_BUILD_DIR", ".")) +
+                          " " + shellQuoted(source) + " " + shellQuoted(pattern) + " >" + shellQuoted(pattern + "/setup.log") +
+                          " 2>&1");
+  ASSERT_EQ(setup, 0) << slurp(root / "setup.log");
+  const std::string base = "cd " + shellQuoted(pattern) + " && XDG_DATA_HOME=appdata timeout 120 prefix/bin/sealcad --ukey ukey ";
+  ASSERT_EQ(shell(base + "sign floor_plan.dxf -o sealed.dxf --cert 0 --pin-file pin --layers WALLS:DOORS "
+                         "--at 100,100 --corner 2000,2000 </dev/null >sign.txt 2>&1"),
+            0)
+      << slurp(root / "sign.txt");
+  const std::uint64_t wall = hostile::FindEntityHandle(root / "sealed.dxf", "LINE", "WALLS");
+  const std::uint64_t insert = hostile::FindEntityHandle(root / "sealed.dxf", "INSERT", "");
+  ASSERT_NE(wall, 0u);
+
+  const std::vector<Case> cases = ReadCases();
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    const fs::path drawing = root / (c.name + ".dxf");
+    std::string error;
+    ASSERT_TRUE(hostile::MakeHostileDrawing(c.name, root / "sealed.dxf", root / "floor_plan.dxf", root, drawing, &error))
+        << c.name << ": " << error;
+    const int status = shell(base + c.command + " " + shellQuoted(drawing.filename().string()) +
+                             " </dev/null >out.txt 2>&1");
+    const std::string out = slurp(root / "out.txt");
+    // Never a crash (signal), a sanitizer report or the time-out.
+    EXPECT_LT(status, 124) << c.name << "\n" << out;
+    if (c.status != "*") {
+      EXPECT_EQ(std::to_string(status), c.status) << c.name << "\n" << out;
+    }
+    if (c.message != "-") {
+      EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
+    }
+    // Terminal controls from the drawing never reach the output as they are.
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << c.name << ": an escape character was printed";
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << c.name << ": a bell character was printed";
+    // Nothing outside the application-data folder, and the things records point at survive.
+    for (const char* escaped : {"escape.png", "absolute_escape.png", "nul_escape.png", "appdata/escape.png"})
+      EXPECT_FALSE(fs::exists(root / escaped)) << c.name << ": wrote " << escaped;
+    EXPECT_FALSE(fs::exists("/nul_escape.png")) << c.name;
+    if (c.name.rfind("copied", 0) != 0) {
+      EXPECT_TRUE(hostile::EntityAlive(drawing, wall)) << c.name << ": the wall was erased";
+      if (insert != 0) {
+        EXPECT_TRUE(hostile::EntityAlive(drawing, insert)) << c.name << ": the block reference was erased";
+      }
+    }
+  }
+  if (fs::exists(root / "cloud.pid")) shell("kill $(cat " + shellQuoted((root / "cloud.pid").string()) + ") 2>/dev/null");
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace
