@@ -1,0 +1,145 @@
+// The signing log: outside the SaaS deployment (module profile ClientType other than "1") every
+// seal sends one log to sealcloud, which appends it as one JSON line; in the SaaS deployment
+// nothing is sent. The platform deployment refuses seals held on the key, so this suite uses a
+// key with an RSA certificate and no seal, whose seal sealcloud serves by certificate serial (a
+// second sealcloud with its own data folder and log file). Cloud seal queries need the key's
+// identifier, so the key has one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "storage/records/seal_data.h"
+#include "tests/sealed_drawing_workspace.h"
+
+namespace sealtest {
+namespace {
+
+constexpr char kSealCode[] = "1101000000009";
+
+class SealSignLogTest : public SealedDrawingTest {
+ protected:
+  static void SetUpTestSuite() {
+    Workspace& w = Workspace::Get();
+    if (!w.ready()) return;
+    const std::string at = "cd " + Quoted(w.root().string()) + " && ";
+    ready_ =
+        Shell(at + "prefix/bin/ukeytool create cloudkey --algo rsa --subject '/CN=赵工/O=测试院' --pin-file pin"
+                   " --key-id CLOUD-KEY-9 --kdf-iterations 10000 >cloudkey.log 2>&1") == 0 &&
+        Shell(at + "prefix/bin/sealcad --ukey cloudkey keys 2>/dev/null | sed -n 's/^ *serial: *//p' >cloudkey.serial") ==
+            0;
+    std::string serial = Slurp(w.path("cloudkey.serial"));
+    while (!serial.empty() && (serial.back() == '\n' || serial.back() == '\r')) serial.pop_back();
+    serial_ = new std::string(serial);
+    fs::create_directories(w.path("cloud2"));
+    WriteFile(w.path("cloud2/config.ini"), "[SERVER]\nPictureKey=TestPictureKey16\n");
+    WriteFile(w.path("cloud2/service.json"), "{\"seals\": [{\"certSN\": \"" + serial +
+                                                 "\", \"signName\": \"赵工注册章\", \"signCode\": \"" + kSealCode +
+                                                 "\", \"signCompany\": \"测试院\", \"signTypeName\": \"个人章\","
+                                                 " \"creditCode\": \"91110000MA0000009X\", \"signApp\": \"1,4\"}]}");
+    Shell(at + "(prefix/bin/sealcloud --data cloud2 >cloud2/address 2>cloud2/errors & echo $! >cloud2.pid)");
+    std::string url;
+    for (int i = 0; i < 100 && url.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::string address = Slurp(w.path("cloud2/address"));
+      const std::string lead = "listening on ";
+      if (address.rfind(lead, 0) == 0) url = address.substr(lead.size(), address.find('\n') - lead.size());
+    }
+    url_ = new std::string(url);
+    ready_ = ready_ && !serial.empty() && !url.empty();
+    moduleProfile_ = new std::string(Slurp(w.path("prefix/lib/sealcad/config.ini")));
+  }
+  static void TearDownTestSuite() {
+    Workspace& w = Workspace::Get();
+    if (moduleProfile_ != nullptr) WriteFile(w.path("prefix/lib/sealcad/config.ini"), *moduleProfile_);
+    if (fs::exists(w.path("cloud2.pid"))) Shell("kill $(cat " + Quoted(w.path("cloud2.pid").string()) + ") 2>/dev/null");
+    delete moduleProfile_;
+    delete url_;
+    delete serial_;
+    moduleProfile_ = url_ = serial_ = nullptr;
+  }
+  void SetUp() override {
+    SealedDrawingTest::SetUp();
+    ASSERT_TRUE(ready_) << Slurp(ws().path("cloudkey.log")) << Slurp(ws().path("cloud2/errors"));
+  }
+
+  // Points the module profile at the second sealcloud with the given deployment.
+  void UseClientType(const std::string& clientType) {
+    const std::string& u = *url_;
+    WriteFile(ws().path("prefix/lib/sealcad/config.ini"),
+              "[SERVER]\nSaasUrl=" + u + "/seal\nSaasNewUrl=" + u + "/log\nCYUrl=" + u + "/seal\nLogUrl=" + u +
+                  "/log\nPictureKey=TestPictureKey16\n[CONFIG]\nClientType=" + clientType + "\n");
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Slurp(ws().path("cloud2/signlogs.jsonl")));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  static bool ready_;
+  static std::string* serial_;
+  static std::string* url_;
+  static std::string* moduleProfile_;
+};
+
+bool SealSignLogTest::ready_ = false;
+std::string* SealSignLogTest::serial_ = nullptr;
+std::string* SealSignLogTest::url_ = nullptr;
+std::string* SealSignLogTest::moduleProfile_ = nullptr;
+
+TEST_F(SealSignLogTest, PlatformDeploymentSendsOneLogWithItsMembersAndSaasSendsNone) {
+  struct Case {
+    const char* clientType;
+    bool sent;
+  };
+  for (const Case& c : {Case{"0", true}, Case{"2", true}, Case{"1", false}}) {
+    const std::string label = std::string("ClientType ") + c.clientType;
+    UseClientType(c.clientType);
+    const std::size_t before = LogLines().size();
+    const Outcome o = ws().Sign("floor_plan.dxf", "logged.dxf", 0, "WALLS:DOORS", "cloudkey");
+    ASSERT_EQ(o.status, 0) << label << ": " << o.err;
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), before + (c.sent ? 1 : 0)) << label;
+    if (!c.sent) continue;
+
+    Json::Value log;
+    std::istringstream in(lines.back());
+    ASSERT_TRUE(in >> log) << label << ": " << lines.back();
+    const std::vector<std::string> names = log.getMemberNames();
+    const std::set<std::string> members(names.begin(), names.end());
+    const std::set<std::string> expected = {
+        "abstractAfter", "abstractBefore",     "bizValidEnd",     "bizValidStart", "clientAppType",
+        "clientAppVersion", "clientDocEnv",    "clientOsEnv",     "enterpriseCode", "enterpriseName",
+        "esealCode",     "esealName",          "esealType",       "esealTypeName", "guid",
+        "idType",        "ip",                 "isDelete",        "isSync",        "keySn",
+        "mac",           "oemType",            "oid",             "operateRemark", "operateStatus",
+        "operateType",   "signMode",           "signTime",        "signType",      "signetDocument",
+        "signetDocumentSize"};
+    EXPECT_EQ(members, expected) << label << ": " << lines.back();
+    EXPECT_EQ(names.size(), 31u) << label;
+    EXPECT_EQ(log["operateType"].asInt(), 1) << label;
+    EXPECT_EQ(log["esealCode"].asString(), kSealCode) << label;
+    EXPECT_EQ(log["keySn"].asString(), *serial_) << label;
+    EXPECT_EQ(log["esealName"].asString(), "赵工注册章") << label;
+
+    // The digest head and the content size describe the seal that was stored.
+    OpenDrawing("logged.dxf");
+    storage::SealRecord record;
+    std::vector<std::uint8_t> signature;
+    ASSERT_EQ(storage::ReadSealData(u"SIGN_DICT0", record, signature), 0) << label;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string head;
+    for (std::size_t i = 0; i < 16; ++i) head += std::string{kHex[record.digest()[i] >> 4], kHex[record.digest()[i] & 15]};
+    EXPECT_EQ(log["abstractAfter"].asString(), head) << label;
+    EXPECT_EQ(log["signetDocumentSize"].asString(),
+              std::to_string(ContentText(Layers(record), record.version()).size()))
+        << label;
+    acDocManagerPtr()->closeAll();
+  }
+}
+
+}  // namespace
+}  // namespace sealtest
