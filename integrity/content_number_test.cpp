@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <limits>
 
 namespace {
@@ -72,6 +75,40 @@ TEST(ContentNumber, AppendsWithoutSeparators) {
   integrity::AppendContentInteger(out, 7);
   integrity::AppendContentInteger(out, 42);
   EXPECT_EQ(out, "00105742");
+}
+
+}  // namespace
+
+namespace {
+
+// The C library's "%.6g" with the exponent widened to three digits: an independent oracle.
+std::string PrintfReference(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", value);
+  std::string text(buf);
+  const auto e = text.find('e');
+  if (e != std::string::npos && text.size() - (e + 2) < 3) text.insert(e + 2, 3 - (text.size() - (e + 2)), '0');
+  return text;
+}
+
+TEST(ContentNumber, AgreesWithPrintfOnManyValues) {
+  std::mt19937_64 random(20261212);
+  std::uniform_int_distribution<int> digits(0, 999999);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  std::uniform_real_distribution<double> plain(-1e4, 1e4);
+  for (int i = 0; i < 300000; ++i) {
+    double value;
+    switch (i % 4) {
+      case 0: value = std::bit_cast<double>(random() >> (i % 3 == 0 ? 12 : 0)); break;  // any bits, subnormals
+      case 1: value = plain(random); break;                               // long fractions
+      case 2: value = digits(random) * std::pow(10.0, exponent(random)); break;  // short decimals
+      default: value = (digits(random) - 500000) / 8.0; break;            // exact binary fractions
+    }
+    if (!std::isfinite(value)) continue;
+    std::string out;
+    integrity::AppendContentDouble(out, value);
+    ASSERT_EQ(out, PrintfReference(value)) << "bits " << std::bit_cast<std::uint64_t>(value);
+  }
 }
 
 }  // namespace
