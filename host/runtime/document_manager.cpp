@@ -125,15 +125,20 @@ Acad::ErrorStatus AcApDocManager::saveDocument(AcApDocument* doc, const std::str
   AcDbDatabase* db = doc->database();
   const Acad::ErrorStatus status = path.empty() ? db->save() : db->saveAs(path);
   if (status != Acad::eOk) {
-    saveFailed_ = true;
-    if (error) *error = db->lastError().empty() ? "cannot save the drawing" : db->lastError();
+    noteSaveFailure(db);
+    if (error) *error = saveFailureText_;
   }
   return status;
 }
 
+void AcApDocManager::noteSaveFailure(const AcDbDatabase* db) {
+  saveFailed_ = true;
+  if (saveFailureText_.empty()) saveFailureText_ = db->lastError().empty() ? "cannot save the drawing" : db->lastError();
+}
+
 void AcApDocManager::noteSaveResults() {
   for (const auto& d : documents_)
-    if (d->database()->lastSaveFailed()) saveFailed_ = true;
+    if (d->database()->lastSaveFailed()) noteSaveFailure(d->database());
 }
 
 AcApDocManager* acDocManagerPtr() {

@@ -113,8 +113,13 @@ class AcApDocManager {
   // whether or not the caller looked at the result. Updated by noteSaveResults(), which the
   // command processor calls after every command and message.
   bool saveFailed() const { return saveFailed_; }
+  // Why the first failed save failed (the database's error text), empty while none failed.
+  const std::string& saveFailureText() const { return saveFailureText_; }
   void noteSaveResults();
-  void clearSaveFailed() { saveFailed_ = false; }
+  void clearSaveFailed() {
+    saveFailed_ = false;
+    saveFailureText_.clear();
+  }
 
  private:
   void adopt(std::unique_ptr<AcApDocument> doc);
@@ -124,6 +129,8 @@ class AcApDocManager {
   AcApDocument* current_ = nullptr;
   std::vector<AcApDocManagerReactor*> reactors_;
   bool saveFailed_ = false;
+  std::string saveFailureText_;
+  void noteSaveFailure(const AcDbDatabase* db);
 };
 
 AcApDocManager* acDocManagerPtr();

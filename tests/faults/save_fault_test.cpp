@@ -180,6 +180,7 @@ TEST_F(SaveFaultTest, SigningIntoANewFileThatCannotBeSavedLeavesNoFileBehind) {
   const Outcome broken = sealcad(
       "sign floor_plan.dxf -o fresh.dxf --cert 0 --pin-file pin --layers WALLS --at 100,100 --corner 2000,2000", 2);
   EXPECT_EQ(broken.status, 4) << broken.err;
+  EXPECT_NE(broken.err.find("sealcad: "), std::string::npos) << "the failed save is explained: " << broken.err;
   EXPECT_FALSE(fs::exists(path("fresh.dxf")));
   EXPECT_TRUE(leftovers(path("fresh.dxf")).empty());
 }

@@ -1,5 +1,6 @@
 #include "tools/sealcad/host_session.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -67,6 +68,12 @@ int HostSession::finish(int status) {
     acDocManagerPtr()->closeAll();
     acrxDynamicLinker()->unloadAll();
   }
-  if (acDocManagerPtr()->saveFailed()) status = moreSevere(status, kExitUnwritable);
+  if (acDocManagerPtr()->saveFailed()) {
+    if (!saveFailureReported_) {
+      saveFailureReported_ = true;
+      std::fprintf(stderr, "sealcad: %s\n", escapeForDisplayUtf8(acDocManagerPtr()->saveFailureText()).c_str());
+    }
+    status = moreSevere(status, kExitUnwritable);
+  }
   return status;
 }

@@ -42,4 +42,5 @@ class HostSession {
   const GlobalOptions& options_;
   HostFrontend* previousFrontend_;
   bool finished_ = false;
+  bool saveFailureReported_ = false;
 };
