@@ -138,6 +138,11 @@ void RecordSeeds() {
   const Bytes front = StoredSealData(false);
   head.insert(head.end(), front.begin(), front.end());
   Write("seal_record", "shared_fields_only", head);
+  // The same data through the drawing route of the target (flag bits 1 to 3 all set).
+  whole[0] = 0x0E;
+  Write("seal_record", "current_layout_in_drawing", whole);
+  head[0] = 0x1F;  // slot SIGN_DICT1, a number item in the chain
+  Write("seal_record", "shared_fields_in_drawing", head);
 
   // A drawing whose named objects hold a seal slot with a short chain, as written by the host.
   AcDbDatabase db;

@@ -1,11 +1,15 @@
 // Seal records as a drawing carries them: the stored data of a slot (record, zeros, signature)
 // travels as a split-string chain in the XRecord SIGN_DICTn_XREC. The input's first byte
-// chooses the slot and whether the chain gets an item the encoding never writes (a number
-// among the texts, as a damaged or hostile drawing may hold); the rest is the stored data.
-// The slots are listed and each is read back as verification and revocation read it: the
-// record in the layout its version text selects, the signature from twice the record's size,
-// every text field, and the picture the record carries. The same chain is also read as the
-// list texts ("ExtraDict", "ExtraDie") are.
+// chooses whether the chain gets an item the encoding never writes (a number among the texts,
+// as a damaged or hostile drawing may hold), where, and which route the chain takes; the rest
+// is the stored data.
+//
+// Most inputs take the direct route: the chain is decoded into the seal-data buffer and read as
+// verification reads a slot (the record in the layout its version text selects, the signature
+// bounds, every field, the record's picture). One input in eight takes the drawing route: the
+// chain is stored in a new drawing's slot (the slot number from the flags) and as the list text
+// "ExtraDie", and the slots are listed and read back through the storage's own readers. That
+// route is slow (a stored record is a chain of tens of thousands of texts), hence the share.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +69,21 @@ void ReadRecord(const storage::SealRecord& record) {
   storage::DecodeSealPicture(record.pictureData(), cells, nullptr);
 }
 
+// The direct route, the same steps as ReadSealData without the drawing around them.
+void ReadDecodedChain(const AcResBufChain& chain) {
+  std::vector<std::uint8_t> buffer(storage::kSealDataBufferSize, 0);
+  const storage::SplitStringRead read = storage::DecodeSplitString(chain, buffer);
+  if (read.bytes > buffer.size()) {
+    std::fprintf(stderr, "split-string read claims %zu bytes in a %zu-byte buffer\n", read.bytes, buffer.size());
+    std::abort();
+  }
+  if (!read.wellFormed) return;
+  const storage::SealRecord record = storage::SealRecord::FromStoredData(buffer);
+  const std::size_t length = record.signatureLength();
+  const std::size_t start = record.layout().signatureOffset;
+  if (length <= storage::kMaxSignatureLength && start + length <= read.bytes) ReadRecord(record);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -77,14 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = input.Byte();
   const std::string stored = input.Rest();
 
-  AcApDocument* document = acDocManagerPtr()->newDocument();
-  if (document == nullptr) std::abort();
   AcResBufChain chain = storage::EncodeSplitString(
       std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()));
   if (flags & 1) {
     const std::size_t at = (flags >> 1) % (chain.size() + 1);
     chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(at), AcResBuf::makeInt(70, flags));
   }
+  if ((flags & 0x0E) != 0x0E) {
+    ReadDecodedChain(chain);
+    return 0;
+  }
+
+  AcApDocument* document = acDocManagerPtr()->newDocument();
+  if (document == nullptr) std::abort();
   const std::u16string slot = u"SIGN_DICT" + std::u16string(1, static_cast<char16_t>(u'0' + (flags >> 4) % 10));
   StoreChain(document->database(), slot, chain);
   StoreChain(document->database(), u"ExtraDie", chain);
