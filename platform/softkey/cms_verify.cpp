@@ -66,7 +66,18 @@ extern "C" int ICryptoX_VerifySignedData(const char* data, uint32_t length, cons
     ClearOpensslErrors();
     return kCmsMalformed;
   }
-  BioPtr in(BIO_new_mem_buf(data != nullptr ? data : "", static_cast<int>(length)));
+  // The content goes in through a buffering filter rather than as a bare memory BIO: CMS_verify
+  // copies content held in a memory BIO and, in OpenSSL 3.0, loses that copy when it cannot set
+  // up a digest the signature names (an unknown digest algorithm), so every such signature
+  // would leak memory. Content behind a filter is read in place and freed with the chain.
+  BioPtr in(BIO_new(BIO_f_buffer()));
+  BIO* content = BIO_new_mem_buf(data != nullptr ? data : "", static_cast<int>(length));
+  if (!in || content == nullptr) {
+    BIO_free(content);
+    ClearOpensslErrors();
+    return kCmsMalformed;
+  }
+  BIO_push(in.get(), content);
   // The math of the signature is checked here; trust in the signer's certificate is decided by
   // the caller on the certificate reported back (a software key has no common root).
   int ok = CMS_verify(cms.get(), nullptr, nullptr, in.get(), nullptr,
