@@ -5,21 +5,27 @@
 namespace storage {
 
 AcResBufChain EncodeSplitString(std::span<const std::uint8_t> bytes) {
-  AcResBufChain chain;
-  std::u16string current;
   const std::size_t units = (bytes.size() + 1) / 2;
-  for (std::size_t i = 0; i < units; ++i) {
+  auto unitAt = [&](std::size_t i) {
     const std::uint8_t low = bytes[2 * i];
     const std::uint8_t high = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0;
-    const char16_t unit = static_cast<char16_t>(low | (high << 8));
-    if (unit == 0) {
-      chain.push_back(AcResBuf::makeText(kSplitStringGroupCode, std::move(current)));
-      current.clear();
-    } else {
-      current.push_back(unit);
-    }
+    return static_cast<char16_t>(low | (high << 8));
+  };
+  // A seal data block holds tens of thousands of zero units: size the chain once and build
+  // every text in place, rather than growing and moving one item at a time.
+  std::size_t zeros = 0;
+  for (std::size_t i = 0; i < units; ++i) zeros += unitAt(i) == 0;
+  AcResBufChain chain;
+  chain.reserve(zeros + 1);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= units; ++i) {
+    if (i < units && unitAt(i) != 0) continue;
+    AcResBuf& item = chain.emplace_back();
+    item.restype = kSplitStringGroupCode;
+    item.text.resize(i - start);
+    for (std::size_t k = start; k < i; ++k) item.text[k - start] = unitAt(k);
+    start = i + 1;
   }
-  chain.push_back(AcResBuf::makeText(kSplitStringGroupCode, std::move(current)));
   return chain;
 }
 
