@@ -13,6 +13,11 @@ endif()
 if(SEALCAD_SANITIZE)
   set(SEALCAD_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${SEALCAD_SAN_FLAGS})
+  # With the sanitizers' instrumentation GCC reports members of standard-library objects
+  # (std::regex's std::function states) as maybe uninitialised where they are not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND SEALCAD_WARNINGS -Wno-maybe-uninitialized)
+  endif()
   add_link_options(${SEALCAD_SAN_FLAGS})
 endif()
 
