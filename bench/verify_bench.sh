@@ -28,7 +28,7 @@ seconds() {  # seconds COMMAND...: wall time of one run, in seconds
   start=$(date +%s.%N)
   "$@" >/dev/null 2>&1 || true
   end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 sealcad() { prefix/bin/sealcad --ukey ukey "$@" </dev/null; }
 sign() { sealcad sign "$1" -o "$2" --cert 1 --pin-file pin --layers WALLS --at 100,100 --corner 2000,2000; }
@@ -63,11 +63,11 @@ PY
     for _ in $(seq 2 "$seals"); do last_sign=$(seconds sign "many_$n.dxf" "many_$n.dxf"); done
     verify_many=$(seconds sealcad verify "many_$n.dxf")
     printf '%-9s %-6s %10.2f %10.2f   verify ratio %s/1 seals: %.2f\n' "$n" "$seals" "$last_sign" "$verify_many" \
-      "$seals" "$(echo "$verify_many / $verify_one" | bc -l)"
+      "$seals" "$(awk -v a="$verify_many" -v b="$verify_one" 'BEGIN { print a / b }')"
   fi
   if [ "$n" = 100000 ]; then
     ezdxf_read=$(seconds /usr/bin/python3 -c "import ezdxf, sys; ezdxf.readfile(sys.argv[1])" "one_$n.dxf")
     printf 'ezdxf readfile of one_%s.dxf: %.2f s; sealcad verify is %.1fx faster\n' "$n" "$ezdxf_read" \
-      "$(echo "$ezdxf_read / $verify_one" | bc -l)"
+      "$(awk -v a="$ezdxf_read" -v b="$verify_one" 'BEGIN { print a / b }')"
   fi
 done
