@@ -10,27 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/testing/shell_helpers.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value ? value : fallback;
-}
-
-std::string quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sealtest::env;
+using sealtest::shellQuoted;
+using sealtest::slurp;
 
 struct Outcome {
   int status = -1;
@@ -44,9 +31,9 @@ class InstalledModuleTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "installed-module-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = new fs::path(pattern);
-    const std::string install = quoted(env("SEALCAD_CMAKE", "cmake")) + " --install " +
-                                quoted(env("SEALCAD_BUILD_DIR", ".")) + " --prefix " +
-                                quoted((*root_ / "prefix").string()) + " >" + quoted((*root_ / "install.log").string()) +
+    const std::string install = shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " --install " +
+                                shellQuoted(env("SEALCAD_BUILD_DIR", ".")) + " --prefix " +
+                                shellQuoted((*root_ / "prefix").string()) + " >" + shellQuoted((*root_ / "install.log").string()) +
                                 " 2>&1";
     installStatus_ = std::system(install.c_str());
   }
@@ -66,9 +53,9 @@ class InstalledModuleTest : public ::testing::Test {
   Outcome run(const std::string& args, const std::string& input, const std::string& prefix = "prefix") {
     const fs::path& r = *root_;
     std::ofstream(r / "stdin.txt", std::ios::binary) << input;
-    const std::string command = "cd " + quoted(r.string()) + " && XDG_DATA_HOME=" + quoted((r / "data").string()) +
-                                " SEALCAD_UKEY=" + quoted((r / "no-key").string()) + " " +
-                                quoted((r / prefix / "bin" / "sealcad").string()) + " " + args +
+    const std::string command = "cd " + shellQuoted(r.string()) + " && XDG_DATA_HOME=" + shellQuoted((r / "data").string()) +
+                                " SEALCAD_UKEY=" + shellQuoted((r / "no-key").string()) + " " +
+                                shellQuoted((r / prefix / "bin" / "sealcad").string()) + " " + args +
                                 " <stdin.txt >stdout.txt 2>stderr.txt";
     Outcome o;
     const int raw = std::system(command.c_str());

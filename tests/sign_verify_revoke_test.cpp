@@ -12,27 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/testing/shell_helpers.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value ? value : fallback;
-}
-
-std::string quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sealtest::env;
+using sealtest::shellQuoted;
+using sealtest::slurp;
 
 int shell(const std::string& command) {
   const int raw = std::system(command.c_str());
@@ -55,13 +42,13 @@ class SignVerifyRevokeTest : public ::testing::Test {
     const fs::path& r = *root_;
     const std::string source = env("SEALCAD_SOURCE_DIR", ".");
     const std::string script = source + "/tests/data/flow_workspace.sh";
-    setupStatus_ = shell("bash " + quoted(script) + " " + quoted(env("SEALCAD_CMAKE", "cmake")) + " " +
-                         quoted(env("SEALCAD_BUILD_DIR", ".")) + " " + quoted(source) + " " + quoted(r.string()) +
-                         " >" + quoted((r / "setup.log").string()) + " 2>&1");
+    setupStatus_ = shell("bash " + shellQuoted(script) + " " + shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " +
+                         shellQuoted(env("SEALCAD_BUILD_DIR", ".")) + " " + shellQuoted(source) + " " + shellQuoted(r.string()) +
+                         " >" + shellQuoted((r / "setup.log").string()) + " 2>&1");
   }
   static void TearDownTestSuite() {
     const fs::path& r = *root_;
-    if (fs::exists(r / "cloud.pid")) shell("kill $(cat " + quoted((r / "cloud.pid").string()) + ") 2>/dev/null");
+    if (fs::exists(r / "cloud.pid")) shell("kill $(cat " + shellQuoted((r / "cloud.pid").string()) + ") 2>/dev/null");
     std::error_code ec;
     fs::remove_all(r, ec);
     delete root_;
@@ -72,7 +59,7 @@ class SignVerifyRevokeTest : public ::testing::Test {
   // Runs the installed sealcad in the workspace with the workspace's key and user folders.
   Outcome sealcad(const std::string& args, const std::string& ukey = "ukey") {
     const fs::path& r = *root_;
-    const std::string command = "cd " + quoted(r.string()) + " && XDG_DATA_HOME=" + quoted((r / "appdata").string()) +
+    const std::string command = "cd " + shellQuoted(r.string()) + " && XDG_DATA_HOME=" + shellQuoted((r / "appdata").string()) +
                                 " prefix/bin/sealcad --ukey " + ukey + " " + args +
                                 " </dev/null >stdout.txt 2>stderr.txt";
     Outcome o;
@@ -95,7 +82,7 @@ class SignVerifyRevokeTest : public ::testing::Test {
   }
   // An edit by ezdxf: edit.py SRC DST ACTION LAYER.
   int edit(const std::string& in, const std::string& out, const std::string& action, const std::string& layer) {
-    return shell("cd " + quoted(root_->string()) + " && /usr/bin/python3 edit.py " + in + " " + out + " " + action +
+    return shell("cd " + shellQuoted(root_->string()) + " && /usr/bin/python3 edit.py " + in + " " + out + " " + action +
                  " " + layer);
   }
   fs::path path(const std::string& name) const { return *root_ / name; }
@@ -212,14 +199,14 @@ TEST_F(SignVerifyRevokeTest, RevokingTheLastSealRemovesTheListTexts) {
 TEST_F(SignVerifyRevokeTest, SealVerifiesOnAnotherMachineAndCanBeRevokedAfterTheReload) {
   ASSERT_EQ(sign("floor_plan.dxf", "travel.dxf", 1, "WALLS").status, 0);
   // Another machine: empty local application data, so the picture files are missing there.
-  const std::string other = "XDG_DATA_HOME=" + quoted(path("elsewhere").string());
-  const std::string base = "cd " + quoted(root_->string()) + " && " + other + " prefix/bin/sealcad --ukey ukey ";
+  const std::string other = "XDG_DATA_HOME=" + shellQuoted(path("elsewhere").string());
+  const std::string base = "cd " + shellQuoted(root_->string()) + " && " + other + " prefix/bin/sealcad --ukey ukey ";
   EXPECT_EQ(shell(base + "verify travel.dxf >/dev/null 2>&1"), 0);
-  EXPECT_EQ(shell("cd " + quoted(root_->string()) + " && echo QUIT | " + other +
+  EXPECT_EQ(shell("cd " + shellQuoted(root_->string()) + " && echo QUIT | " + other +
                   " prefix/bin/sealcad --ukey ukey shell travel.dxf >/dev/null 2>&1"),
             0);
   EXPECT_FALSE(fs::is_empty(path("elsewhere"))) << "the reload rebuilt the picture files";
-  const std::string countImages = "cd " + quoted(root_->string()) +
+  const std::string countImages = "cd " + shellQuoted(root_->string()) +
                                   " && /usr/bin/python3 -c 'import ezdxf, sys; "
                                   "sys.exit(len(ezdxf.readfile(sys.argv[1]).modelspace().query(\"IMAGE\")))' travel.dxf";
   EXPECT_EQ(shell(countImages), 1) << "the reload replaced the image";

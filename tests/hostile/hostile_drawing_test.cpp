@@ -14,27 +14,14 @@
 
 #include "tests/hostile/hostile_drawings.h"
 
+#include "tests/testing/shell_helpers.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value ? value : fallback;
-}
-
-std::string shellQuoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sealtest::env;
+using sealtest::shellQuoted;
+using sealtest::slurp;
 
 int shell(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
 
