@@ -124,8 +124,11 @@ std::uint64_t FindEntityHandle(const fs::path& drawing, const std::string& kind,
     const std::size_t handleAt = at + start.size();
     const std::size_t end = text.find('\n', handleAt);
     const std::size_t next = text.find("\n  0\n", handleAt);
-    const std::size_t layerAt = text.find("\n  8\n" + layer + "\n", handleAt);
-    if (end == std::string::npos || layerAt == std::string::npos || layerAt > next) continue;
+    if (end == std::string::npos) continue;
+    if (!layer.empty()) {  // an empty layer name means any layer
+      const std::size_t layerAt = text.find("\n  8\n" + layer + "\n", handleAt);
+      if (layerAt == std::string::npos || layerAt > next) continue;
+    }
     return std::stoull(text.substr(handleAt, end - handleAt), nullptr, 16);
   }
   return 0;
