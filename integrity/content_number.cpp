@@ -7,40 +7,45 @@
 namespace integrity {
 namespace {
 
-// Writes mantissa digits and a decimal exponent in the "%g" layout with three-digit exponents:
+// Lays out mantissa digits and a decimal exponent in the "%g" form with three-digit exponents:
 // fixed form when -4 <= exponent < 6, else one digit, the point, the rest, "e", sign, digits.
-// `digits` holds no trailing zeros.
-void AppendGeneral(std::string& out, bool negative, const char* digits, int count, int exponent) {
-  if (negative) out += '-';
+// `digits` holds no trailing zeros. Writes into `p` (at most 32 characters) and returns the end.
+char* LayOutGeneral(char* p, bool negative, const char* digits, int count, int exponent) {
+  if (negative) *p++ = '-';
   if (exponent < -4 || exponent >= 6) {
-    out += digits[0];
+    *p++ = digits[0];
     if (count > 1) {
-      out += '.';
-      out.append(digits + 1, static_cast<size_t>(count - 1));
+      *p++ = '.';
+      std::memcpy(p, digits + 1, static_cast<size_t>(count - 1));
+      p += count - 1;
     }
-    out += 'e';
-    out += exponent < 0 ? '-' : '+';
-    char exp[8];
-    auto r = std::to_chars(exp, exp + sizeof exp, exponent < 0 ? -exponent : exponent);
-    for (std::ptrdiff_t n = r.ptr - exp; n < 3; ++n) out += '0';
-    out.append(exp, static_cast<size_t>(r.ptr - exp));
-    return;
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    int magnitude = exponent < 0 ? -exponent : exponent;  // at most 324
+    *p++ = static_cast<char>('0' + magnitude / 100);
+    *p++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
+    return p;
   }
   if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out.append(digits, static_cast<size_t>(count));
-    return;
+    *p++ = '0';
+    *p++ = '.';
+    for (int k = -exponent - 1; k > 0; --k) *p++ = '0';
+    std::memcpy(p, digits, static_cast<size_t>(count));
+    return p + count;
   }
   const int integerDigits = exponent + 1;
   if (count <= integerDigits) {
-    out.append(digits, static_cast<size_t>(count));
-    out.append(static_cast<size_t>(integerDigits - count), '0');
-    return;
+    std::memcpy(p, digits, static_cast<size_t>(count));
+    p += count;
+    for (int k = integerDigits - count; k > 0; --k) *p++ = '0';
+    return p;
   }
-  out.append(digits, static_cast<size_t>(integerDigits));
-  out += '.';
-  out.append(digits + integerDigits, static_cast<size_t>(count - integerDigits));
+  std::memcpy(p, digits, static_cast<size_t>(integerDigits));
+  p += integerDigits;
+  *p++ = '.';
+  std::memcpy(p, digits + integerDigits, static_cast<size_t>(count - integerDigits));
+  return p + (count - integerDigits);
 }
 
 // The exact "%.6g" path: std::to_chars with a precision follows the printf rules; only the
@@ -71,16 +76,22 @@ void AppendContentDouble(std::string& out, double value) {
     out += std::signbit(value) ? "-1.#IND" : "1.#QNAN";
     return;
   }
-  // Fast path: the shortest text that reads back as the value. When it has at most six
-  // significant digits, rounding the exact value to six digits gives those same digits (for a
-  // normal number the shortest text lies within 2^-53 of the value, far closer than half a
-  // unit of the sixth digit), so only the layout differs. Longer texts, and subnormal numbers
-  // whose few bits leave the shortest text far from the exact value, take the exact path.
+  // Subnormal numbers have so few bits that their shortest text can lie far from the exact
+  // value; they take the exact path.
   const int kind = std::fpclassify(value);
   if (kind != FP_NORMAL && kind != FP_ZERO) {
     AppendRounded(out, value);
     return;
   }
+  // Fast path from the shortest text S that reads back as the value X (std::to_chars, within
+  // half a unit in the last place of X). Rounding S to six significant digits gives the same
+  // digits as rounding X, unless a rounding boundary B (six digits followed by a 5) lies
+  // between X and S or on S. B has seven significant digits, so if B lay inside the interval
+  // of texts that read back as X, the shortest text would have seven digits or fewer, and S,
+  // being the closest such text to X, would be B itself or lie beyond B from X. Hence:
+  // S with at most six digits needs only a new layout; S with eight or more digits is
+  // rounded directly; S with seven digits is rounded directly unless its seventh digit is a
+  // 5 (S may be B; then whether X lies above, below or on B decides, and the exact path runs).
   char buf[40];
   auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   const char* p = buf;
@@ -92,15 +103,32 @@ void AppendContentDouble(std::string& out, double value) {
   for (const char* q = p; q < e; ++q) {
     if (*q != '.') digits[count++] = *q;
   }
-  while (count > 1 && digits[count - 1] == '0') --count;
-  if (count > 6) {
-    AppendRounded(out, value);
-    return;
-  }
   int exponent = 0;
   std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
+  if (count > 6) {
+    if (count == 7 && digits[6] == '5') {
+      AppendRounded(out, value);
+      return;
+    }
+    // Round half up on the seventh digit: it is not a tie (see above), so up means above half.
+    const bool up = digits[6] >= '5';
+    count = 6;
+    if (up) {
+      int k = 5;
+      while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+      if (k >= 0) {
+        ++digits[k];
+      } else {  // 999999.5 becomes 1000000: one digit more, the exponent grows
+        digits[0] = '1';
+        ++exponent;
+      }
+    }
+  }
+  while (count > 1 && digits[count - 1] == '0') --count;
   if (count == 1 && digits[0] == '0') exponent = 0;  // zero, with its sign
-  AppendGeneral(out, negative, digits, count, exponent);
+  char text[40];
+  char* end = LayOutGeneral(text, negative, digits, count, exponent);
+  out.append(text, static_cast<size_t>(end - text));
 }
 
 void AppendContentInteger(std::string& out, std::int64_t value) {

@@ -96,12 +96,19 @@ TEST(ContentNumber, AgreesWithPrintfOnManyValues) {
   std::uniform_int_distribution<int> digits(0, 999999);
   std::uniform_int_distribution<int> exponent(-12, 12);
   std::uniform_real_distribution<double> plain(-1e4, 1e4);
-  for (int i = 0; i < 300000; ++i) {
+  // Seven- and eight-digit decimals: their shortest texts are rounded to six digits, and a
+  // seventh digit 5 sits exactly on a rounding boundary, where only the exact value decides.
+  std::uniform_int_distribution<int> seven(0, 9999999);
+  std::uniform_int_distribution<int> eight(0, 99999999);
+  for (int i = 0; i < 420000; ++i) {
     double value;
-    switch (i % 4) {
+    switch (i % 7) {
       case 0: value = std::bit_cast<double>(random() >> (i % 3 == 0 ? 12 : 0)); break;  // any bits, subnormals
       case 1: value = plain(random); break;                               // long fractions
       case 2: value = digits(random) * std::pow(10.0, exponent(random)); break;  // short decimals
+      case 3: value = seven(random) * std::pow(10.0, exponent(random)); break;
+      case 4: value = (seven(random) / 10 * 10 + 5) / std::pow(10.0, i % 9); break;  // ties
+      case 5: value = eight(random) * std::pow(10.0, exponent(random)); break;
       default: value = (digits(random) - 500000) / 8.0; break;            // exact binary fractions
     }
     if (!std::isfinite(value)) continue;
