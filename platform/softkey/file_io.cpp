@@ -35,7 +35,9 @@ std::string DirName(const std::string& path) {
 }  // namespace
 
 std::optional<Bytes> ReadFileCapped(const std::string& path, size_t maxSize) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe put in place of a slot file would wait for a
+  // writer forever; the flag changes nothing for the regular files read below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > maxSize) {
