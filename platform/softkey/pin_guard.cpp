@@ -97,6 +97,13 @@ LoginResult LoginSlot(const std::string& slotDir, const std::string& pin) {
   PkeyPtr key = DecryptPrivateKey(*encrypted, pin);
   bool right = key && EVP_PKEY_eq(key.get(), X509_get0_pubkey(cert.get())) == 1;
   ClearOpensslErrors();
+  if (key && !right) {
+    // The key opened with this PIN but belongs to another certificate: the slot's files do not
+    // belong together. That is damage, not a wrong PIN, so the try is given back.
+    WriteRetryCounter(slotDir, counter);
+    result.status = kSlotCorrupt;
+    return result;
+  }
   if (!right) {
     result.status = kWrongPin;
     result.retriesLeft = lowered.left;
