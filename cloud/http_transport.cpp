@@ -75,7 +75,7 @@ HeaderList MakeXmlHeaders() {
 void SetCommonOptions(CURL* curl, const char* url, const ProxyChoice& proxy,
                       const TransportOptions& options, ReplySink* sink) {
   curl_easy_setopt(curl, CURLOPT_URL, url);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kHttpTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.timeoutSeconds > 0 ? options.timeoutSeconds : kHttpTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, options.verbose ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -128,6 +128,14 @@ int32_t Transfer(const char* url, const ProxySetting& proxySetting, bool post, c
   const CURLcode code = curl_easy_perform(curl.get());
   if (sink.tooLarge) return kHttpTooLarge;
   if (code != CURLE_OK || sink.failed) return kHttpFailed;
+  // A redirect is not followed, and its body (a "moved" page, or anything a hostile hop
+  // chooses) must not be read as the service's reply.
+  long httpCode = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &httpCode);
+  if (httpCode >= 300 && httpCode < 400) {
+    std::snprintf(g_errorText, sizeof g_errorText, "redirect %ld not followed", httpCode);
+    return kHttpFailed;
+  }
 
   try {
     const uint32_t size = sink.bytes.getSize();

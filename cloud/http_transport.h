@@ -22,11 +22,17 @@ struct ProxySetting {
   char password[256] = {};
 };
 
+// Seconds a whole transfer may take unless the options say otherwise.
+inline constexpr long kHttpTimeoutSeconds = 10;
+
 // Transfer settings that are not part of the proxy record. They come from the module
-// profile (see cloud/client_settings.h); the defaults are the safe ones.
+// profile (see cloud/server_keys.h); the defaults are the safe ones.
 struct TransportOptions {
   std::string caFile;    // CA bundle for https peers; empty = the system's CA store
   bool verbose = false;  // libcurl's own trace on stderr; it shows proxy credentials
+  // Seconds the whole transfer may take, connection and a slow reply included; values below
+  // 1 mean the default.
+  long timeoutSeconds = kHttpTimeoutSeconds;
 };
 
 // Transport status values.
@@ -34,12 +40,9 @@ enum HttpStatus : int32_t {
   kHttpOk = 0,
   kHttpBadArgument = 1,   // url or buffer missing, or capacity 0
   kHttpNoHandle = 2,      // no libcurl handle could be made
-  kHttpFailed = 3,        // the transfer failed (time-out included)
+  kHttpFailed = 3,        // the transfer failed (time-out and redirect replies included)
   kHttpTooLarge = 4,      // the reply is larger than the buffer
 };
-
-// Seconds a whole transfer may take.
-inline constexpr long kHttpTimeoutSeconds = 10;
 
 // Which proxy options a transfer sets for a proxy record. The address and the port are
 // used only together; the credentials only when both are set, independently of them.
@@ -53,7 +56,9 @@ struct ProxyChoice {
 };
 ProxyChoice ChooseProxy(const ProxySetting& proxy);
 
-// POST body (bodyLength bytes, may be 0) to url with the client's fixed header lines. On
+// POST body (bodyLength bytes, may be 0) to url with the client's fixed header lines.
+// Redirects are not followed: a 3xx reply is not the service's answer and fails with
+// status 3 whatever its body. On
 // entry *length is the buffer's capacity; on status 0 it is the reply size, the reply
 // fills the start of the buffer and the rest is zero. Any other status leaves the buffer
 // zero-filled and *length unchanged. A reply of exactly the capacity has no terminator.
