@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -59,6 +61,43 @@ bool SendAll(int fd, const std::string& data) {
   return true;
 }
 
+// Sleeps for the given time unless the client leaves (it closed its end) or the server stops
+// first; false in those cases.
+bool ClientStaysFor(int fd, int milliseconds, const std::atomic<bool>& stopping) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!stopping.load()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return true;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    const int r = poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
+    if (r < 0) return false;
+    if (r > 0) {
+      if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return false;
+      char c;
+      if (recv(fd, &c, 1, MSG_DONTWAIT) <= 0) return false;
+    }
+  }
+  return false;
+}
+
+// Closing after this sends a reset instead of an orderly end.
+void ResetOnClose(int fd) {
+  linger off{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+}
+
+const char* ReasonOf(int status) {
+  switch (status) {
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    default: return "Redirect";
+  }
+}
+
 }  // namespace
 
 FaultServer::FaultServer() {
@@ -98,6 +137,17 @@ void FaultServer::SetBody(std::string body) {
   body_ = std::move(body);
 }
 
+void FaultServer::SetTrickleInterval(int milliseconds) {
+  std::lock_guard lock(mutex_);
+  trickleMilliseconds_ = milliseconds;
+}
+
+void FaultServer::SetRedirect(int status, std::string location) {
+  std::lock_guard lock(mutex_);
+  redirectStatus_ = status;
+  location_ = std::move(location);
+}
+
 std::vector<std::string> FaultServer::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -120,13 +170,18 @@ void FaultServer::Serve() {
 void FaultServer::Handle(int connection) {
   const std::string request = ReadRequest(connection, stopping_);
   Mode mode;
-  std::string body;
+  std::string body, location;
+  int trickleMilliseconds = 0, redirectStatus = 0;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
     mode = mode_;
     body = body_;
+    location = location_;
+    trickleMilliseconds = trickleMilliseconds_;
+    redirectStatus = redirectStatus_;
   }
+  const std::string lengthLine = "Content-Length: " + std::to_string(body.size()) + "\r\n";
   switch (mode) {
     case Mode::kReply:
       SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
@@ -146,6 +201,38 @@ void FaultServer::Handle(int connection) {
       }
       break;
     case Mode::kDrop:
+      break;
+    case Mode::kResetMidReply:
+      SendAll(connection, "HTTP/1.1 200 OK\r\n" + lengthLine + "Connection: close\r\n\r\n" +
+                              body.substr(0, body.size() / 2));
+      // Give the client a moment to take the first half, so the reset lands mid-reply.
+      ClientStaysFor(connection, 100, stopping_);
+      ResetOnClose(connection);
+      break;
+    case Mode::kTrickle:
+      if (!SendAll(connection, "HTTP/1.1 200 OK\r\n" + lengthLine + "Connection: close\r\n\r\n")) break;
+      for (char c : body) {
+        if (!ClientStaysFor(connection, trickleMilliseconds, stopping_) || !SendAll(connection, std::string(1, c))) {
+          break;
+        }
+        ++streamed_;
+      }
+      break;
+    case Mode::kHugeReply: {
+      if (!SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHugeReplySize) +
+                                   "\r\nConnection: close\r\n\r\n")) {
+        break;
+      }
+      const std::string chunk(64 * 1024, 'x');
+      while (!stopping_.load() && streamed_.load() < kHugeReplySize && SendAll(connection, chunk)) {
+        streamed_ += chunk.size();
+      }
+      break;
+    }
+    case Mode::kRedirect:
+      SendAll(connection, "HTTP/1.1 " + std::to_string(redirectStatus) + " " + ReasonOf(redirectStatus) +
+                              "\r\nLocation: " + location + "\r\n" + lengthLine + "Connection: close\r\n\r\n" +
+                              body);
       break;
   }
 }
