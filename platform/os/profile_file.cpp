@@ -1,6 +1,7 @@
 #include "platform/os/profile_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -40,7 +41,12 @@ std::u16string_view Unquote(std::u16string_view value) {
 
 std::optional<std::u16string> ReadProfileValue(std::u16string_view section, std::u16string_view key,
                                                std::u16string_view path) {
-  std::ifstream file(ToNativePath(path), std::ios::binary);
+  const std::string native = ToNativePath(path);
+  // Only a regular file is a profile: opening a named pipe put in its place would wait for a
+  // writer forever, and a folder has nothing to read.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(native, error)) return std::nullopt;
+  std::ifstream file(native, std::ios::binary);
   if (!file) return std::nullopt;
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
