@@ -116,6 +116,8 @@ TEST_F(ProfileFolderFaultTest, UnreadableUserProfileGivesDefaults) {
          ::chmod(path.c_str(), 0);
        }},
       {"a dangling link", false, [](const std::string& path) { fs::create_symlink(path + ".gone", path); }},
+      {"a named pipe named config.ini", false,
+       [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
   };
   for (const Case& c : cases) {
     if (c.needsPermissions && ::geteuid() == 0) {
