@@ -52,6 +52,7 @@ TEST(DxfBadInputTest, MalformedFilesAreRefusedWithWhatAndWhere) {
       {"binary_garbage.dxf", "group code expected"},
       {"no_model_space.dxf", "no *Model_Space"},
       {"entity_in_header.dxf", "HEADER section is not closed"},
+      {"two_blocks_one_record.dxf", "block 22 belongs to block record 1F, which already has a block"},
   };
   for (const auto& [file, what] : cases) expectRefused(badDir() + file, what, file);
 }

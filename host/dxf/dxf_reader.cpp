@@ -368,6 +368,10 @@ void Reader::finish() {
   for (auto& pb : pendingBlocks_) {
     AcDbObjectId rid = findRecord(pb.begin.slot()->object.get());
     auto* rec = recordOf(rid);
+    // Two blocks for one record: keeping either would lose the other's entities on saving.
+    if (!rec->blockBegin.isNull())
+      return fail("block " + pb.begin.handle().toHex() + " belongs to block record " +
+                  rid.handle().toHex() + ", which already has a block");
     rec->blockBegin = pb.begin;
     rec->blockEnd = pb.end;
     rec->entities = std::move(pb.entities);

@@ -45,6 +45,11 @@ cases = {
     "binary_dxf.dxf": "AutoCAD Binary DXF\r\n\x1a\x00",
     "no_model_space.dxf": HEAD + TABLES.replace("*Model_Space", "*Other") + entities() + objects(ROOT) + "  0\nEOF\n",
     "entity_in_header.dxf": GOOD.replace("  0\nENDSEC\n", "  0\nLINE\n  0\nENDSEC\n", 1),
+    # Two blocks owned by one block record: saving would keep only one of them.
+    "two_blocks_one_record.dxf": HEAD + TABLES + "  0\nSECTION\n  2\nBLOCKS\n" + "".join(
+        f"  0\nBLOCK\n  5\n{b}\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n*Model_Space\n"
+        f"  0\nENDBLK\n  5\n{e}\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n" for b, e in (("20", "21"), ("22", "23")))
+        + "  0\nENDSEC\n" + entities() + objects(ROOT) + "  0\nEOF\n",
 }
 
 random.seed(7)
