@@ -36,12 +36,26 @@ AcDbObject::AcDbObject() = default;
 AcDbObject::~AcDbObject() = default;
 
 cadhost::TagIndex& AcDbObject::tagIndex() const {
+  const cadhost::TagList& list = tags();
   if (!index_) index_ = std::make_unique<cadhost::TagIndex>();
-  if (!index_->describes(tags_, changeCount_)) index_->build(tags_, changeCount_);
+  if (!index_->describes(list, changeCount_)) index_->build(list, changeCount_);
   return *index_;
 }
 
-cadhost::TagView AcDbObject::indexedView() const { return cadhost::TagView(tags_, &tagIndex()); }
+cadhost::TagView AcDbObject::indexedView() const { return cadhost::TagView(tags(), &tagIndex()); }
+
+void AcDbObject::setFileText(std::string_view text) {
+  tags_ = cadhost::TagList();
+  fileText_ = text.empty() ? nullptr : text.data();
+  fileTextSize_ = static_cast<std::uint32_t>(text.size());
+}
+
+void AcDbObject::splitFileText() const {
+  std::string_view text(fileText_, fileTextSize_);
+  fileText_ = nullptr;
+  fileTextSize_ = 0;
+  tags_ = cadhost::splitTagLines(text);
+}
 
 const AcRxClass* AcDbObject::desc() { return acrxFindClass("AcDbObject"); }
 const AcRxClass* AcDbObject::isA() const { return cls_ ? cls_ : desc(); }
@@ -116,6 +130,7 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
 }
 
 AcDbObjectId AcDbObject::extensionDictionary() const {
+  tags();  // the tag list exists from here on
   bool inGroup = false;
   for (const auto& t : tags_) {
     if (t.code == 102) {
@@ -130,6 +145,7 @@ AcDbObjectId AcDbObject::extensionDictionary() const {
 }
 
 AcDbObjectIdArray AcDbObject::getPersistentReactors() const {
+  tags();  // the tag list exists from here on
   AcDbObjectIdArray ids;
   bool inGroup = false;
   for (const auto& t : tags_) {
@@ -145,6 +161,7 @@ AcDbObjectIdArray AcDbObject::getPersistentReactors() const {
 }
 
 void AcDbObject::addPersistentReactor(AcDbObjectId reactor) {
+  tags();  // the tag list exists from here on
   for (auto id : getPersistentReactors())
     if (id == reactor) return;
   const std::string hex = reactor.handle().toHex();
@@ -172,6 +189,7 @@ void AcDbObject::addPersistentReactor(AcDbObjectId reactor) {
 }
 
 Acad::ErrorStatus AcDbObject::removePersistentReactor(AcDbObjectId reactor) {
+  tags();  // the tag list exists from here on
   const std::string hex = reactor.handle().toHex();
   bool inGroup = false;
   for (std::size_t i = 0; i < tags_.size(); ++i) {
@@ -195,6 +213,7 @@ Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler*) const { return Acad::e
 void AcDbObject::syncTags() {}
 
 void AcDbObject::setTagValue(std::string_view marker, int code, std::string_view value) {
+  tags();  // the tag list exists from here on
   ++changeCount_;
   auto v = view();
   if (auto i = v.find(marker, code)) {
@@ -216,6 +235,7 @@ void AcDbObject::setTagInt(std::string_view marker, int code, long long value) {
 }
 
 void AcDbObject::setTagPoint(std::string_view marker, int code, const AcGePoint3d& p) {
+  tags();  // the tag list exists from here on
   ++changeCount_;
   auto v = view();
   auto i = v.find(marker, code);

@@ -76,18 +76,31 @@ class AcDbObject {
   void setDxfRecordName(std::string_view name) { recordName_ = name; }
   void setRxClass(const AcRxClass* cls) { cls_ = cls; }
   // All tags after the record's "0" tag, in file order.
-  const cadhost::TagList& tags() const { return tags_; }
+  const cadhost::TagList& tags() const {
+    if (fileText_) splitFileText();
+    return tags_;
+  }
   // For changing the tags. Each call counts as a change (the tag index is rebuilt on the
   // next typed query), so change the list right away rather than keeping the reference
   // across typed queries of the same object.
   cadhost::TagList& mutableTags() {
+    if (fileText_) splitFileText();
     ++changeCount_;
     return tags_;
   }
   cadhost::TextStore& textStore() { return text_; }
+  // Loader only: the object's tags are exactly the lines `text` of the drawing's file, in
+  // the form the writer gives them ("%3d" group codes, lines ending in a bare newline).
+  // The object then keeps only where the text is; the tag list is made from it on first use
+  // and kept from then on. The text must live as long as the object (it is the database's
+  // file buffer, which all tags of loaded objects point into anyway) and be shorter than 4 GiB.
+  void setFileText(std::string_view text);
+  // The record's text while its tags were never asked for: the writer copies it unchanged.
+  // Empty once the tags exist (or for objects that did not come from a file).
+  std::string_view unsplitFileText() const { return fileText_ ? std::string_view(fileText_, fileTextSize_) : std::string_view(); }
   // A plain view: every look-up scans the tags. Used where an object is read once (the
   // DXF reader), so that no index is made for objects nobody queries.
-  cadhost::TagView view() const { return cadhost::TagView(tags_); }
+  cadhost::TagView view() const { return cadhost::TagView(tags()); }
   // A view that uses the object's tag index, built on first use and kept until the tags
   // change; for the typed queries, which ask many questions of one object. Same answers as
   // view().
@@ -121,10 +134,16 @@ class AcDbObject {
   cadhost::ObjectSlot* slot_ = nullptr;
   const AcRxClass* cls_ = nullptr;
   std::string_view recordName_;
-  cadhost::TagList tags_;
+  // Splits the file text into tags_ and forgets the text (see setFileText).
+  void splitFileText() const;
+  // Empty while fileText_ is set: loaded objects nobody asks about hold no tag list at all,
+  // which is most of the memory a large drawing would otherwise take.
+  mutable cadhost::TagList tags_;
   cadhost::TextStore text_;
   // Built by the first typed query; see host/db/tag_index.h.
   mutable std::unique_ptr<cadhost::TagIndex> index_;
+  mutable const char* fileText_ = nullptr;
+  mutable std::uint32_t fileTextSize_ = 0;
   std::uint32_t changeCount_ = 0;
   bool modified_ = false;
 

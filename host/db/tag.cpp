@@ -1,5 +1,6 @@
 #include "host/db/tag.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -41,6 +42,29 @@ TagList TextStore::Builder::finish(TextStore& store) {
   for (const auto& [code, range] : codes_) tags.emplace_back(code, all.substr(range.first, range.second));
   codes_.clear();
   text_.clear();
+  return tags;
+}
+
+TagList splitTagLines(std::string_view text) {
+  TagList tags;
+  tags.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1) / 2);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  auto lineEnd = [end](const char* from) {
+    const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+    return nl ? static_cast<const char*>(nl) : end;
+  };
+  while (p < end) {
+    const char* codeEnd = lineEnd(p);
+    while (p < codeEnd && *p == ' ') ++p;
+    int code = 0;
+    std::from_chars(p, codeEnd, code);
+    if (codeEnd == end) break;
+    const char* value = codeEnd + 1;
+    const char* valueEnd = lineEnd(value);
+    tags.emplace_back(code, std::string_view(value, static_cast<std::size_t>(valueEnd - value)));
+    p = valueEnd == end ? end : valueEnd + 1;
+  }
   return tags;
 }
 

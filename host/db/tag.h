@@ -58,6 +58,11 @@ class TextStore {
   std::vector<std::unique_ptr<char[]>> blocks_;
 };
 
+// Splits text in the form the DXF writer gives ("%3d" group code line, value line, each
+// ending in a bare newline) into tags that point into `text`. The loader checked the text;
+// a last line without its newline still counts.
+TagList splitTagLines(std::string_view text);
+
 // Shortest text that reads back as the same double (std::to_chars).
 std::string formatDouble(double value);
 

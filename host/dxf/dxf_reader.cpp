@@ -79,7 +79,19 @@ class Reader {
 
   // Reads a record's tags up to (not including) the next group 0, checking number values.
   TagList recordTags() {
-    TagList tags;
+    readRecordTags();
+    return TagList(scratch_.begin(), scratch_.end());
+  }
+
+  // The same into scratch_, which keeps its memory from record to record, so that reading
+  // costs no allocation per tag or per record. recordText_ is set to the record's text when
+  // every tag in it is in the writer's form (TagReader::lastWasCanonical), else emptied.
+  void readRecordTags() {
+    TagList& tags = scratch_;
+    tags.clear();
+    const std::size_t start = in_.offset();
+    std::size_t end = start;
+    bool canonical = true;
     int depth = 0;
     while (!failed_) {
       Tag t = need();
@@ -104,8 +116,12 @@ class Reader {
       if ((type == TagType::kHandle || ownHandle) && !(t.value().empty() && !ownHandle) && !parseHex(t.value()))
         fail("group " + std::to_string(t.code) + " needs a handle, found \"" + shown(t.value()) + "\"");
       tags.push_back(t);
+      canonical = canonical && in_.lastWasCanonical();
+      end = in_.offset();
     }
-    return tags;
+    recordText_ = std::string_view();
+    if (canonical && !tags.empty() && end - start < UINT32_MAX)
+      recordText_ = std::string_view(db_.fileText).substr(start, end - start);
   }
 
   void header() {
@@ -138,7 +154,9 @@ class Reader {
   }
 
   // Creates the typed object for a record and registers its handle.
-  AcDbObjectId makeObject(std::string_view name, TagList tags, bool isEntity) {
+  // `text` is the record's text when the object may keep that instead of a tag list (see
+  // AcDbObject::setFileText), else empty.
+  AcDbObjectId makeObject(std::string_view name, const TagList& tags, bool isEntity, std::string_view text = {}) {
     TagView v(tags);
     long long flags = 0;
     if (name == "POLYLINE" || name == "VERTEX" || name == "DIMENSION") flags = v.integer("", 70).value_or(0);
@@ -156,7 +174,10 @@ class Reader {
       for (const auto& t : tags)
         if (t.code == 5 || t.code == 105) { handle = parseHex(t.value()).value_or(0); break; }
     }
-    obj->mutableTags() = std::move(tags);
+    std::uint64_t owner = 0;
+    if (auto o = v.text("", 330)) owner = parseHex(*o).value_or(0);
+    if (handle != 0 && !text.empty()) obj->setFileText(text);
+    else obj->mutableTags() = TagList(tags.begin(), tags.end());
     if (handle == 0) {
       if (!db_.r12 && name != "CLASS") {
         // A record without a handle gets one, written as its first tag.
@@ -170,15 +191,17 @@ class Reader {
       fail("handle " + AcDbHandle(handle).toHex() + " is used twice");
       return {};
     }
-    std::uint64_t owner = 0;
-    if (auto o = obj->view().text("", 330)) owner = parseHex(*o).value_or(0);
     AcDbObjectId id = db_.add(std::move(obj), handle);
     id.slot()->ownerHandle = owner;
     return id;
   }
 
   // A record name at the current position ("0 NAME" already read by the caller).
-  AcDbObjectId record(std::string_view name, bool isEntity) { return makeObject(name, recordTags(), isEntity); }
+  AcDbObjectId record(std::string_view name, bool isEntity) {
+    readRecordTags();
+    if (failed_) return {};
+    return makeObject(name, scratch_, isEntity, recordText_);
+  }
 
   void tables() {
     while (!failed_) {
@@ -327,6 +350,8 @@ class Reader {
   std::string error_;
   std::size_t errorLine_ = 0;
   std::vector<PendingBlock> pendingBlocks_;
+  TagList scratch_;
+  std::string_view recordText_;
 };
 
 bool isModelOrPaper(std::u16string_view name, bool& model) {

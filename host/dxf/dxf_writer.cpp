@@ -78,6 +78,13 @@ class Writer {
     if (!s || !s->object || s->erased) return;
     AcDbObject& o = *s->object;
     tag(0, o.dxfRecordName());
+    // An object whose tags nobody asked for still has its text from the file, already in
+    // the form tags are written in.
+    if (std::string_view text = o.unsplitFileText(); !text.empty()) {
+      out_.append(text);
+      if (fd_ >= 0 && out_.size() >= kChunk) flush();
+      return;
+    }
     tags(o.tags());
   }
   static const AcDbObjectIdArray* subsOf(const AcDbObject& o) {

@@ -1,6 +1,7 @@
 #include "host/dxf/tag_reader.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace cadhost::dxf {
 
@@ -13,7 +14,11 @@ bool TagReader::readLine(std::string_view& line) {
     return false;
   }
   line = text_.substr(pos_, end - pos_);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  cr_ = end == text_.size();
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+    cr_ = true;
+  }
   pos_ = end < text_.size() ? end + 1 : end;
   ++line_;
   return true;
@@ -24,7 +29,9 @@ bool TagReader::next(Tag& tag) {
   lastLine_ = line_;
   tagLine_ = line_ + 1;
   std::string_view codeLine, value;
+  canonical_ = false;
   if (!readLine(codeLine)) return false;
+  const bool codeCr = cr_;
   std::string_view c = codeLine;
   while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
   while (!c.empty() && (c.back() == ' ' || c.back() == '\t')) c.remove_suffix(1);
@@ -42,6 +49,15 @@ bool TagReader::next(Tag& tag) {
     return false;
   }
   tag = Tag(code, value);
+  if (!codeCr && !cr_) {
+    char buf[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    char digits[8];
+    auto d = std::to_chars(digits, digits + sizeof digits, code);
+    const std::size_t n = static_cast<std::size_t>(d.ptr - digits);
+    const std::size_t width = n < 3 ? 3 : n;
+    std::memcpy(buf + (width - n), digits, n);
+    canonical_ = codeLine == std::string_view(buf, width);
+  }
   return true;
 }
 

@@ -24,12 +24,20 @@ class TagReader {
   void unread() { pos_ = lastPos_; line_ = lastLine_; }
   bool atEnd() const { return pos_ >= text_.size(); }
   const std::string& error() const { return error_; }
+  // Byte offset of the next line to read.
+  std::size_t offset() const { return pos_; }
+  // True when the last tag read is written exactly as the DXF writer writes tags: the group
+  // code right-aligned in three places ("  8", "100", "1001") and both lines ending in a
+  // bare newline. A record made only of such tags can be copied out unchanged.
+  bool lastWasCanonical() const { return canonical_; }
   // 1-based line number of the line the reader stopped at (the group code line of the
   // last tag read).
   std::size_t line() const { return tagLine_; }
 
  private:
   bool readLine(std::string_view& line);
+  bool cr_ = false;  // the line just read ended in "\r\n" or at the end of the text
+  bool canonical_ = false;
   std::string_view text_;
   std::size_t pos_ = 0, lastPos_ = 0;
   std::size_t line_ = 0, lastLine_ = 0, tagLine_ = 0;

@@ -1,0 +1,150 @@
+// Objects loaded from a file keep the record's text until their tags are first asked for,
+// and the writer copies that text. These tests check that doing so never shows: a save gives
+// the same bytes whether or not the tags were split, for files in the writer's own form and
+// for files in other forms (CRLF lines, group codes not right-aligned), and changes made
+// after the load are written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/db/database.h"
+#include "host/db/database_impl.h"
+#include "host/db/entity.h"
+#include "host/db/testing/temp_dir.h"
+
+namespace {
+
+using cadhost::testing::TempDir;
+namespace fs = std::filesystem;
+
+std::string corpusDir() {
+  const char* s = std::getenv("SEALCAD_SOURCE_DIR");
+  return std::string(s ? s : ".") + "/tests/data/dxf";
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Every object's tags, split now.
+void splitAll(AcDbDatabase& db) {
+  for (const auto& slot : db.impl().slots())
+    if (slot.object) (void)slot.object->tags();
+}
+
+// The text of the file with every line ending in CRLF.
+std::string withCrlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The text with group codes written without leading blanks ("8" for "  8").
+std::string withLeftCodes(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  std::string line;
+  bool code = true;
+  while (std::getline(in, line)) {
+    if (code) line.erase(0, line.find_first_not_of(' '));
+    out += line + '\n';
+    code = !code;
+  }
+  return out;
+}
+
+TEST(DxfFileTextTest, SaveIsTheSameWhetherOrNotTagsWereSplit) {
+  TempDir dir;
+  const std::string source = slurp(corpusDir() + "/corpus_r2018.dxf");
+  ASSERT_FALSE(source.empty());
+  const struct {
+    const char* name;
+    std::string text;
+  } forms[] = {{"writer form", source}, {"CRLF lines", withCrlf(source)}, {"left codes", withLeftCodes(source)}};
+  std::string reference;
+  for (const auto& form : forms) {
+    const std::string in = dir.file("in.dxf");
+    spit(in, form.text);
+    AcDbDatabase lazy, split;
+    ASSERT_EQ(lazy.readDxfFile(in), Acad::eOk) << form.name << ": " << lazy.lastError();
+    ASSERT_EQ(split.readDxfFile(in), Acad::eOk) << form.name << ": " << split.lastError();
+    splitAll(split);
+    ASSERT_EQ(lazy.saveAs(dir.file("lazy.dxf")), Acad::eOk) << form.name;
+    ASSERT_EQ(split.saveAs(dir.file("split.dxf")), Acad::eOk) << form.name;
+    const std::string lazyOut = slurp(dir.file("lazy.dxf"));
+    EXPECT_TRUE(lazyOut == slurp(dir.file("split.dxf"))) << form.name;
+    // Every form is written in the writer's form, so all three saves agree.
+    if (reference.empty()) reference = lazyOut;
+    EXPECT_TRUE(lazyOut == reference) << form.name;
+  }
+}
+
+TEST(DxfFileTextTest, ChangeAfterLoadIsWrittenAndNeighboursKeepTheirText) {
+  TempDir dir;
+  const std::string in = corpusDir() + "/corpus_r2018.dxf";
+  AcDbDatabase db;
+  ASSERT_EQ(db.readDxfFile(in), Acad::eOk) << db.lastError();
+  std::vector<AcDbObjectId> lines;
+  for (AcDbObjectId id : db.impl().entities)
+    if (id.slot()->object->dxfRecordName() == "LINE") lines.push_back(id);
+  ASSERT_GE(lines.size(), 2u);
+  {
+    AcDbObjectPointer<AcDbLine> line(lines[0], AcDb::kForWrite);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->setStartPoint({-123.5, 77.25, 0}), Acad::eOk);
+  }
+  const std::string out = dir.file("out.dxf");
+  ASSERT_EQ(db.saveAs(out), Acad::eOk) << db.lastError();
+
+  AcDbDatabase back;
+  ASSERT_EQ(back.readDxfFile(out), Acad::eOk) << back.lastError();
+  AcDbObjectId changed = back.impl().idOf(lines[0].handle().value());
+  AcDbObjectPointer<AcDbLine> line(changed, AcDb::kForRead);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->startPoint().x, -123.5);
+  EXPECT_EQ(line->startPoint().y, 77.25);
+  // The second line was never opened: its tags read back the same as in the source.
+  AcDbDatabase source;
+  ASSERT_EQ(source.readDxfFile(in), Acad::eOk);
+  const auto& before = source.impl().idOf(lines[1].handle().value()).slot()->object->tags();
+  const auto& after = back.impl().idOf(lines[1].handle().value()).slot()->object->tags();
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(before[i].code, after[i].code) << "tag " << i;
+    EXPECT_EQ(before[i].value(), after[i].value()) << "tag " << i;
+  }
+}
+
+TEST(SplitTagLinesTest, SplitsTheWritersForm) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<int, std::string>> tags;
+  } cases[] = {
+      {"empty", "", {}},
+      {"one tag", "  8\nWALLS\n", {{8, "WALLS"}}},
+      {"wide and negative codes", "100\nAcDbLine\n1001\nAPP\n -1\nx\n", {{100, "AcDbLine"}, {1001, "APP"}, {-1, "x"}}},
+      {"empty value", "  1\n\n 62\n7\n", {{1, ""}, {62, "7"}}},
+      {"last line without newline", " 10\n1.5", {{10, "1.5"}}},
+  };
+  for (const auto& c : cases) {
+    cadhost::TagList tags = cadhost::splitTagLines(c.text);
+    ASSERT_EQ(tags.size(), c.tags.size()) << c.name;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      EXPECT_EQ(tags[i].code, c.tags[i].first) << c.name << " tag " << i;
+      EXPECT_EQ(tags[i].value(), c.tags[i].second) << c.name << " tag " << i;
+    }
+  }
+}
+
+}  // namespace
