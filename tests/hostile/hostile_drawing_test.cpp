@@ -72,8 +72,12 @@ TEST(HostileDrawingTest, EveryCaseGivesItsOutcomeAndHarmsNothing) {
     std::string error;
     ASSERT_TRUE(hostile::MakeHostileDrawing(c.name, root / "sealed.dxf", root / "floor_plan.dxf", root, drawing, &error))
         << c.name << ": " << error;
-    const int status = shell(base + c.command + " " + shellQuoted(drawing.filename().string()) +
-                             " </dev/null >out.txt 2>&1");
+    // The drawing goes where the command says "{}", else at its end.
+    std::string command = c.command;
+    const std::string quoted = shellQuoted(drawing.filename().string());
+    if (const std::size_t at = command.find("{}"); at != std::string::npos) command.replace(at, 2, quoted);
+    else command += " " + quoted;
+    const int status = shell(base + command + " </dev/null >out.txt 2>&1");
     const std::string out = slurp(root / "out.txt");
     // Never a crash (signal), a sanitizer report or the time-out.
     EXPECT_LT(status, 124) << c.name << "\n" << out;

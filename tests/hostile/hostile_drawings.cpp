@@ -1,5 +1,6 @@
 #include "tests/hostile/hostile_drawings.h"
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -115,6 +116,33 @@ AcResBufChain TextChain(const std::string& ascii) {
   return storage::EncodeSplitString(bytes);
 }
 
+// Adds `count` empty dictionaries "SIGN_DICT<first>"... to the named-object dictionary by
+// editing the drawing's text: going through the database would cost a name comparison with
+// every entry so far for each new one. The new objects take handles above every handle in use
+// (the reader raises the handle seed past them). Empty when the text has no OBJECTS section
+// starting with the named-object dictionary.
+std::string WithSlotDictionaries(const std::string& text, int first, int count) {
+  const std::string start = "\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\n";
+  const std::size_t nodAt = text.find(start);
+  if (nodAt == std::string::npos) return {};
+  const std::size_t handleAt = nodAt + start.size();
+  const std::string nod = text.substr(handleAt, text.find('\n', handleAt) - handleAt);
+  const std::size_t nodEnd = text.find("\n  0\n", handleAt);
+  if (nodEnd == std::string::npos) return {};
+  std::string entries, objects;
+  for (int n = 0; n < count; ++n) {
+    char handle[24];
+    std::snprintf(handle, sizeof handle, "%X", 0x1000000 + n);
+    entries += "\n  3\nSIGN_DICT" + std::to_string(first + n) + "\n350\n" + handle;
+    objects += "\n  0\nDICTIONARY\n  5\n" + std::string(handle) + "\n330\n" + nod + "\n100\nAcDbDictionary\n281\n1";
+  }
+  std::string out = text.substr(0, nodEnd) + entries;
+  const std::size_t objectsEnd = text.find("\n  0\nENDSEC", nodEnd);
+  if (objectsEnd == std::string::npos) return {};
+  out += text.substr(nodEnd, objectsEnd - nodEnd) + objects + text.substr(objectsEnd);
+  return out;
+}
+
 }  // namespace
 
 std::uint64_t FindEntityHandle(const fs::path& drawing, const std::string& kind, const std::string& layer) {
@@ -160,9 +188,10 @@ bool MakeHostileDrawing(const std::string& name, const fs::path& sealed, const f
   const std::uint64_t wall = FindEntityHandle(sealed, "LINE", "WALLS");
   const std::uint64_t insert = FindEntityHandle(sealed, "INSERT", "");
   const std::uint64_t nod = db.namedObjectsDictionaryId().handle().value();
-  // A fresh picture name, so that opening the drawing rebuilds the picture and looks for the
-  // image entity to replace.
-  const auto freshPicture = [](storage::SealRecord& r) { r.setPngName(u"424242.png"); };
+  // A picture name of the case's own, so that opening the drawing rebuilds the picture and
+  // looks for the image entity to replace (a name an earlier case rebuilt would be found).
+  const std::u16string ownPicture(name.begin(), name.end());
+  const auto freshPicture = [&](storage::SealRecord& r) { r.setPngName(ownPicture + u".png"); };
 
   bool ok = true;
   if (name == "png_parent") {
@@ -204,10 +233,10 @@ bool MakeHostileDrawing(const std::string& name, const fs::path& sealed, const f
     chain.insert(chain.end(), 2'000'000, AcResBuf::makeText(1, u""));
     ok = SetSealChain(db, chain);
   } else if (name == "slots_100k") {
-    for (int n = 100; ok && n < 100'100; ++n) {
-      const std::string slot = "SIGN_DICT" + std::to_string(n);
-      ok = AddRecordDictionary(db, std::u16string(slot.begin(), slot.end()), u"", {});
-    }
+    const std::string text = WithSlotDictionaries(Slurp(sealed), 100, 100'000);
+    if (text.empty()) return *error = "the sealed drawing has no named-object dictionary", false;
+    std::ofstream(out, std::ios::binary) << text;
+    return true;
   } else if (name == "extradie_million") {
     std::string map;
     for (std::uint32_t n = 1; n <= 1'000'000; ++n) map += (n > 1 ? ":" : "") + std::to_string(n) + "," + std::to_string(n + 7);
