@@ -96,7 +96,8 @@ class SaveFaultTest : public ::testing::Test {
     return names;
   }
   int verifyStatus(const std::string& drawing) {
-    return shell("cd " + shellQuoted(root_->string()) + " && XDG_DATA_HOME=appdata prefix/bin/sealcad --ukey ukey verify " +
+    return shell("cd " + shellQuoted(root_->string()) + " && XDG_DATA_HOME=" + shellQuoted((*root_ / "appdata").string()) +
+                 " prefix/bin/sealcad --ukey ukey verify " +
                  drawing + " </dev/null >/dev/null 2>&1");
   }
   fs::path path(const std::string& name) const { return *root_ / name; }

@@ -56,8 +56,16 @@ TEST(HostileDrawingTest, EveryCaseGivesItsOutcomeAndHarmsNothing) {
                           " " + shellQuoted(source) + " " + shellQuoted(pattern) + " >" + shellQuoted(pattern + "/setup.log") +
                           " 2>&1");
   ASSERT_EQ(setup, 0) << slurp(root / "setup.log");
-  const std::string base = "cd " + shellQuoted(pattern) + " && XDG_DATA_HOME=appdata timeout 120 prefix/bin/sealcad --ukey ukey ";
+  // An absolute data folder: a relative one is ignored, and the pictures would land in the
+  // user's own folder, where earlier runs left theirs.
+  const std::string base = "cd " + shellQuoted(pattern) + " && XDG_DATA_HOME=" + shellQuoted(pattern + "/appdata") +
+                           " timeout 120 prefix/bin/sealcad --ukey ukey ";
   ASSERT_EQ(shell(base + "sign floor_plan.dxf -o sealed.dxf --cert 0 --pin-file pin --layers WALLS:DOORS "
+                         "--at 100,100 --corner 2000,2000 </dev/null >sign.txt 2>&1"),
+            0)
+      << slurp(root / "sign.txt");
+  // The same plan sealed with the RSA key, for a record that names another RSA certificate.
+  ASSERT_EQ(shell(base + "sign floor_plan.dxf -o sealed_other.dxf --cert 1 --pin-file pin --layers WALLS:DOORS "
                          "--at 100,100 --corner 2000,2000 </dev/null >sign.txt 2>&1"),
             0)
       << slurp(root / "sign.txt");

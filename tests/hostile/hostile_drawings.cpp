@@ -12,6 +12,7 @@
 #include "host/db/xrecord.h"
 #include "storage/records/seal_record.h"
 #include "storage/records/split_string.h"
+#include "support/helpers.h"
 
 namespace hostile {
 namespace {
@@ -182,6 +183,20 @@ bool MakeHostileDrawing(const std::string& name, const fs::path& sealed, const f
     if (name == "copied_identical" && db.readDxfFile(plain.string()) != Acad::eOk)
       return *error = db.lastError(), false;
     if (!AddRecordDictionary(db, u"SIGN_DICT0", u"SIGN_DICT0_XREC", chain)) return *error = "cannot copy", false;
+    return db.saveAs(out.string()) == Acad::eOk || (*error = db.lastError(), false);
+  }
+  if (name == "signer_swapped") {
+    // The record of a seal made with an RSA key (whose signature carries its signer's
+    // certificate) names the certificate of another RSA key instead. Revocation and the
+    // certificate window trust the record's certificate, so the seal must not verify.
+    const std::string der = Slurp(root / "rsa_only" / "slot0" / "cert.der");
+    const std::string base64 = base64Encode(der.data(), der.size());
+    const std::u16string otherCertificate(base64.begin(), base64.end());
+    if (db.readDxfFile((sealed.parent_path() / "sealed_other.dxf").string()) != Acad::eOk)
+      return *error = "no drawing sealed by the other key: " + db.lastError(), false;
+    if (otherCertificate.empty() ||
+        !EditRecord(db, [&](storage::SealRecord& r) { r.setText(storage::record_field::kKeyText, otherCertificate); }))
+      return *error = "cannot swap the certificate", false;
     return db.saveAs(out.string()) == Acad::eOk || (*error = db.lastError(), false);
   }
   if (db.readDxfFile(sealed.string()) != Acad::eOk) return *error = db.lastError(), false;
