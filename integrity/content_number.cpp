@@ -65,9 +65,44 @@ void AppendRounded(std::string& out, double value) {
   out.append(digits, static_cast<size_t>(end - digits));
 }
 
+// The common case, without text conversion: a value whose six-digit rounding has a decimal
+// exponent E in [-4, 5] is written in fixed form. With k = 5 - E, the product |X| * 10^k lies
+// in [10^5, 10^6) and is computed with an error below 2^-34 (one rounding; 10^k is exact), so
+// when its fraction is clearly away from one half, the nearest integer m is the six-digit
+// rounding of the exact value X, and the text is m with the point put in. Values near a tie,
+// and those whose rounding leaves [10^5, 10^6) (E guessed one off at a power of ten, or
+// 999999.5 carrying into a seventh digit), answer false and take the general path.
+bool AppendFixed(std::string& out, double value) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e6)) return false;
+  int e = -4;
+  while (e < 5 && magnitude >= (e >= 0 ? kPow10[e + 1] : 1.0 / kPow10[-e - 1])) ++e;
+  const double scaled = magnitude * kPow10[5 - e];
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  constexpr double kMargin = 1.0 / (1u << 30);
+  if (std::fabs(fraction - 0.5) <= kMargin) return false;
+  const auto m = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+  if (m < 100000 || m > 999999) return false;
+  char digits[6];
+  std::uint32_t rest = m;
+  for (int i = 5; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  int count = 6;
+  while (digits[count - 1] == '0') --count;
+  char text[24];
+  char* end = LayOutGeneral(text, std::signbit(value), digits, count, e);
+  out.append(text, static_cast<size_t>(end - text));
+  return true;
+}
+
 }  // namespace
 
 void AppendContentDouble(std::string& out, double value) {
+  if (AppendFixed(out, value)) return;
   if (std::isinf(value)) {
     out += value < 0 ? "-1.#INF" : "1.#INF";
     return;

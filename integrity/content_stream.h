@@ -41,11 +41,18 @@ class ContentStream {
   const std::string& Bytes() const { return bytes_; }
   // The content text: the bytes up to (not including) the first zero byte.
   std::string_view ContentText() const;
+  // The content text, moved out of the stream (which is empty afterwards).
+  std::string TakeContentText();
   bool Empty() const { return bytes_.empty(); }
   void Reserve(std::size_t n) { bytes_.reserve(n); }
 
  private:
   std::string bytes_;
+  // True when the ANSI code page writes ASCII characters as themselves, so that ASCII
+  // texts need no conversion. Decided when the stream is made: the setting belongs to the
+  // process and a stream lives for one signing or verification.
+  bool asciiIsAnsi_ = AsciiIsAnsi();
+  static bool AsciiIsAnsi();
 };
 
 }  // namespace integrity

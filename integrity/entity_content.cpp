@@ -1,7 +1,7 @@
 #include "integrity/entity_content.h"
 
 #include <string_view>
-#include <unordered_map>
+#include <typeinfo>
 
 #include "host/db/hatch.h"
 #include "host/db/polyline.h"
@@ -361,20 +361,32 @@ const ClassWriter kWriters[] = {
 };
 
 const ClassWriter* FindWriter(const AcRxClass* cls) {
-  // Built-in classes live as long as the process, so their answer is kept; an application
-  // class may be removed and another made at the same address, so it is looked up each time.
-  static std::unordered_map<const AcRxClass*, const ClassWriter*> cache;
-  auto hit = cache.find(cls);
-  if (hit != cache.end()) return hit->second;
-  const ClassWriter* found = nullptr;
-  for (const ClassWriter& w : kWriters) {
-    if (w.className == cls->name()) {
-      found = &w;
-      break;
-    }
-  }
-  if (!cls->isCustom()) cache.emplace(cls, found);
-  return found;
+  for (const ClassWriter& w : kWriters)
+    if (w.className == cls->name()) return &w;
+  return nullptr;
+}
+
+// The writer for an entity, or null when its class writes nothing or the entity is not of
+// the C++ class the writer reads through. The answer depends only on the run-time class and
+// the C++ class, so it is kept for the few pairs a drawing has. Built-in classes live as
+// long as the process; an application class may be removed and another made at the same
+// address, so entities of application classes are looked up each time.
+const ClassWriter* WriterFor(const AcDbEntity& entity, const AcRxClass* cls) {
+  struct Entry {
+    const std::type_info* type;
+    const AcRxClass* cls;
+    const ClassWriter* writer;
+  };
+  static constexpr std::size_t kEntries = 32;
+  thread_local Entry entries[kEntries] = {};
+  thread_local std::size_t used = 0;
+  const std::type_info* type = &typeid(entity);
+  for (std::size_t i = 0; i < used; ++i)
+    if (entries[i].type == type && entries[i].cls == cls) return entries[i].writer;
+  const ClassWriter* w = FindWriter(cls);
+  if (w != nullptr && !w->fits(entity)) w = nullptr;
+  if (!cls->isCustom() && used < kEntries) entries[used++] = {type, cls, w};
+  return w;
 }
 
 }  // namespace
@@ -382,9 +394,7 @@ const ClassWriter* FindWriter(const AcRxClass* cls) {
 void GetEntityContent(const AcDbEntity& entity, ContentStream& out, ContentRule rule) {
   const AcRxClass* cls = entity.isA();
   if (cls == nullptr) return;
-  const ClassWriter* w = FindWriter(cls);
-  if (w == nullptr || !w->fits(entity)) return;
-  w->writer(entity, out, rule);
+  if (const ClassWriter* w = WriterFor(entity, cls)) w->writer(entity, out, rule);
 }
 
 }  // namespace integrity

@@ -1,6 +1,8 @@
 #include "integrity/entity_ids.h"
 
 #include <optional>
+#include <typeinfo>
+#include <utility>
 #include <string_view>
 
 #include "host/db/entity.h"
@@ -34,11 +36,61 @@ bool SameLayerName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-bool IsLeftOut(const AcDbEntity& entity) {
+bool IsLeftOutUncached(const AcDbEntity& entity) {
   static const AcRxClass* raster = acrxFindClass("AcDbRasterImage");
   if (CMyEntReator::cast(&entity) != nullptr) return true;
   return raster != nullptr && entity.isKindOf(raster);
 }
+
+// The answer for an entity of the same C++ class and the same run-time class is the same,
+// so it is kept for the few pairs a drawing has rather than worked out per entity (a cast and
+// a walk up the class tree). Application classes may be removed and another made at the
+// same address, so their entities are always checked afresh.
+class LeftOutCache {
+ public:
+  bool isLeftOut(const AcDbEntity& entity) {
+    const std::type_info* type = &typeid(entity);
+    const AcRxClass* cls = entity.isA();
+    for (std::size_t i = 0; i < used_; ++i)
+      if (entries_[i].type == type && entries_[i].cls == cls) return entries_[i].leftOut;
+    const bool leftOut = IsLeftOutUncached(entity);
+    if (used_ < kEntries && cls != nullptr && !cls->isCustom()) entries_[used_++] = {type, cls, leftOut};
+    return leftOut;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 16;
+  struct Entry {
+    const std::type_info* type;
+    const AcRxClass* cls;
+    bool leftOut;
+  };
+  Entry entries_[kEntries] = {};
+  std::size_t used_ = 0;
+};
+
+// Whether an entity's layer is the wanted one, decided once per distinct stored layer text
+// (decoding the text to UTF-16 per entity cost more than all the rest of the collection).
+class LayerMatcher {
+ public:
+  explicit LayerMatcher(const std::optional<std::u16string>& wanted) : wanted_(wanted) {}
+  bool matches(const AcDbEntity& entity) {
+    if (!wanted_) return true;
+    std::optional<std::string_view> text = entity.layerText();
+    if (!text) return SameLayerName(u"0", *wanted_);
+    for (const auto& [known, same] : seen_)
+      if (known == *text) return same;
+    const bool same = SameLayerName(entity.layer(), *wanted_);
+    if (seen_.size() < kKept) seen_.emplace_back(std::string(*text), same);
+    return same;
+  }
+
+ private:
+  // A drawing has few layers; past this many distinct texts the rest are decoded each time.
+  static constexpr std::size_t kKept = 64;
+  const std::optional<std::u16string>& wanted_;
+  std::vector<std::pair<std::string, bool>> seen_;
+};
 
 }  // namespace
 
@@ -56,6 +108,8 @@ AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, A
   AcDbObjectPointer<AcDbBlockTableRecord> modelSpace(db->modelSpaceId(), AcDb::kForRead);
   if (!modelSpace) return ids;
   std::vector<COriginList>& origin = UserDatabaseRector().OriginList();
+  LeftOutCache leftOut;
+  LayerMatcher onLayer(layer);
   for (auto it = newIterator(*modelSpace.get()); !it->done(); it->step()) {
     AcDbEntity* entity = nullptr;
     Acad::ErrorStatus es = it->getEntity(entity, AcDb::kForRead);
@@ -63,13 +117,13 @@ AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, A
       acutPrintf(u"\nCDwgDatabaseUtil::GetAllEntityIds中打开实体失败(错误代码:%d).", es);
       continue;
     }
-    bool take = !IsLeftOut(*entity) && (!layer || SameLayerName(entity->layer(), *layer));
+    bool take = !leftOut.isLeftOut(*entity) && onLayer.matches(*entity);
     if (take) {
       ids.push_back(it->objectId());
       if (recordOrigin) {
         COriginList item;
         item.SetHandle(entity->handle().value());
-        origin.push_back(item);
+        origin.push_back(std::move(item));
       }
     }
     entity->close();

@@ -78,6 +78,9 @@ std::string BuildContentText(AcDbDatabase* db, const std::vector<std::u16string>
   CDwgDatabaseUtil::ClearOriginList();
   AcDbObjectIdArray ids = CDwgDatabaseUtil::GetProtectedEntityIds(db, layers, true);
   ContentStream out;
+  // Entities of the common classes take 30 to 60 bytes; room for that spares copying a
+  // growing text over and over.
+  out.Reserve(ids.size() * 48 + 64);
   bool wrote = false;
   if (version == kCurrentContentVersion) {
     wrote = GetProtectedContent(ids, out);
@@ -87,7 +90,7 @@ std::string BuildContentText(AcDbDatabase* db, const std::vector<std::u16string>
     wrote = GetChangeContent(out, readModifiedList);
   }
   if (!wrote) out.Raw("empty");
-  return std::string(out.ContentText());
+  return out.TakeContentText();
 }
 
 }  // namespace integrity

@@ -32,6 +32,8 @@ std::u16string AcDbEntity::layer() const {
   return slot && slot->db ? slot->db->decodeText(*t) : std::u16string(t->begin(), t->end());
 }
 
+std::optional<std::string_view> AcDbEntity::layerText() const { return indexedView().text(kEnt, 8); }
+
 AcDbObjectId AcDbEntity::layerId() const {
   AcDbDatabase* db = database();
   if (!db) return {};

@@ -6,7 +6,9 @@
 // normal (0, 0, 1), width factor 1.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/db/geometry.h"
 #include "host/db/object.h"
@@ -16,6 +18,10 @@ class AcDbEntity : public AcDbObject {
   static const AcRxClass* desc();
   // The layer's name as stored (UTF-16).
   std::u16string layer() const;
+  // The layer's name as the drawing stores it, before decoding; nothing when the entity names
+  // no layer (layer() is then "0"). Entities of one database with equal texts have equal
+  // layer() names, so code that checks the layer of many entities can decode each text once.
+  std::optional<std::string_view> layerText() const;
   AcDbObjectId layerId() const;
   Acad::ErrorStatus setLayer(std::u16string_view name);
   Acad::ErrorStatus setLayer(AcDbObjectId layerId);

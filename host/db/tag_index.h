@@ -59,6 +59,9 @@ class TagIndex {
     std::uint32_t at;   // index of the 100 tag
     std::uint32_t end;  // index of the next 100 tag, or the start of extended data
   };
+  // The marker found last; typed queries ask about one subclass many times in a row, so it
+  // is compared first.
+  mutable std::uint32_t lastFound_ = 0;
   const Tag* data_ = nullptr;
   std::size_t size_ = 0;
   std::uint32_t changeCount_ = 0;
