@@ -94,7 +94,8 @@ class LayerMatcher {
 
 }  // namespace
 
-AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, AcDbDatabase* db, bool recordOrigin) {
+AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, AcDbDatabase* db, bool recordOrigin,
+                                                    const EntityVisitor& visit) {
   AcDbObjectIdArray ids;
   if (db == nullptr) return ids;
   std::optional<std::u16string> layer;
@@ -125,6 +126,7 @@ AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, A
         item.SetHandle(entity->handle().value());
         origin.push_back(std::move(item));
       }
+      if (visit) visit(*entity);
     }
     entity->close();
   }
@@ -132,10 +134,10 @@ AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, A
 }
 
 AcDbObjectIdArray CDwgDatabaseUtil::GetProtectedEntityIds(AcDbDatabase* db, const std::vector<std::u16string>& layers,
-                                                          bool recordOrigin) {
+                                                          bool recordOrigin, const EntityVisitor& visit) {
   AcDbObjectIdArray all;
   for (const std::u16string& layer : layers) {
-    AcDbObjectIdArray some = GetAllEntityIds(layer.c_str(), db, recordOrigin);
+    AcDbObjectIdArray some = GetAllEntityIds(layer.c_str(), db, recordOrigin, visit);
     all.insert(all.end(), some.begin(), some.end());
   }
   return all;

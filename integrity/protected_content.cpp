@@ -76,17 +76,19 @@ ContentDigest DigestContent(std::string_view contentText) {
 std::string BuildContentText(AcDbDatabase* db, const std::vector<std::u16string>& layers,
                              std::u16string_view version, const ModifiedListReader& readModifiedList) {
   CDwgDatabaseUtil::ClearOriginList();
-  AcDbObjectIdArray ids = CDwgDatabaseUtil::GetProtectedEntityIds(db, layers, true);
   ContentStream out;
-  // Entities of the common classes take 30 to 60 bytes; room for that spares copying a
-  // growing text over and over.
-  out.Reserve(ids.size() * 48 + 64);
   bool wrote = false;
-  if (version == kCurrentContentVersion) {
-    wrote = GetProtectedContent(ids, out);
-  } else if (version == kEndpointsContentVersion) {
-    wrote = GetProtectedContentEndpoints(ids, out);
+  if (version == kCurrentContentVersion || version == kEndpointsContentVersion) {
+    // Each entity is written while collection has it open, in collection order: the same
+    // text as collecting first and writing the collected list after, with one open less
+    // per entity and its data still at hand.
+    const ContentRule rule = version == kCurrentContentVersion ? ContentRule::kVertices : ContentRule::kEndpoints;
+    CDwgDatabaseUtil::GetProtectedEntityIds(db, layers, true,
+                                            [&](const AcDbEntity& entity) { GetEntityContent(entity, out, rule); });
+    wrote = WriteOriginHandles(out);
+    if (wrote) out.Terminate();
   } else {
+    CDwgDatabaseUtil::GetProtectedEntityIds(db, layers, true);
     wrote = GetChangeContent(out, readModifiedList);
   }
   if (!wrote) out.Raw("empty");

@@ -178,6 +178,42 @@ TEST_F(ContentTest, EveryClassWritesItsValuesInOrder) {
   }
 }
 
+// Signing collects the entities first and writes the collected list (GetProtectedContent);
+// verification writes each entity as it is collected. Both must give the same text, for all
+// classes at once, over two layers one of them named twice, by both entity rules.
+TEST_F(ContentTest, WritingWhileCollectingGivesTheTextOfCollectingThenWriting) {
+  std::string entities;
+  for (const ClassCase& c : ClassCases()) entities += c.entities;
+  // The cases reuse handles: number every record afresh, and put every other one on Q.
+  std::string renumbered;
+  int next = 0x100;
+  for (std::size_t at = 0;;) {
+    std::size_t hit = entities.find("\n  5\n", at);
+    renumbered += entities.substr(at, hit == std::string::npos ? std::string::npos : hit - at);
+    if (hit == std::string::npos) break;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", next++);
+    renumbered += std::string("\n  5\n") + hex + "\n";
+    at = entities.find('\n', hit + 5) + 1;
+  }
+  for (std::size_t at = 0, k = 0; (at = renumbered.find("\n  8\nP\n", at)) != std::string::npos; at += 7, ++k)
+    if (k % 2) renumbered.replace(at + 5, 1, "Q");
+  TestDrawing d(renumbered, {u"P", u"Q"});
+  ASSERT_TRUE(d.loaded()) << d.error();
+  const std::vector<std::u16string> layers = {u"Q", u"P", u"Q"};
+  for (std::u16string_view version : {kCurrentContentVersion, kEndpointsContentVersion}) {
+    CDwgDatabaseUtil::ClearOriginList();
+    AcDbObjectIdArray ids = CDwgDatabaseUtil::GetProtectedEntityIds(d.db(), layers, true);
+    ContentStream twoSteps;
+    const bool wrote = version == kCurrentContentVersion ? GetProtectedContent(ids, twoSteps)
+                                                         : GetProtectedContentEndpoints(ids, twoSteps);
+    ASSERT_TRUE(wrote);
+    ASSERT_GT(ids.size(), 20u);
+    EXPECT_EQ(Build(d, layers, version), std::string(twoSteps.ContentText()))
+        << std::string(version.begin(), version.end());
+  }
+}
+
 TEST_F(ContentTest, LightweightPolylineDiffersBetweenTheTwoEntityRules) {
   TestDrawing d(Entity("LWPOLYLINE", "2A", "P", 256,
                        Tags{{100, "AcDbPolyline"}, {90, "3"}, {70, "1"}, {38, "7"}, {10, "0"}, {20, "0"}, {42, "0.5"},
