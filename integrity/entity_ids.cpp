@@ -109,6 +109,9 @@ AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, A
   AcDbObjectPointer<AcDbBlockTableRecord> modelSpace(db->modelSpaceId(), AcDb::kForRead);
   if (!modelSpace) return ids;
   std::vector<COriginList>& origin = UserDatabaseRector().OriginList();
+  // Room for every model-space entity: growing a list of 100,000 items step by step copies
+  // it many times over.
+  if (recordOrigin) origin.reserve(origin.size() + modelSpace->entities.size());
   LeftOutCache leftOut;
   LayerMatcher onLayer(layer);
   for (auto it = newIterator(*modelSpace.get()); !it->done(); it->step()) {

@@ -63,6 +63,9 @@ class DatabaseImpl {
   // Adds an object under `handle` (0: the next handle from $HANDSEED).
   AcDbObjectId add(std::unique_ptr<AcDbObject> object, std::uint64_t handle);
   AcDbObjectId idOf(std::uint64_t handle) const;
+  // Makes room for about `count` objects at once, so that loading a large drawing does not
+  // rehash the handle table over and over.
+  void reserveObjects(std::size_t count) { byHandle_.reserve(count); }
   std::uint64_t takeHandle();
   std::uint64_t peekHandle() const { return nextHandle_; }
   // Every slot, in creation order.

@@ -32,7 +32,12 @@ std::u16string AcDbEntity::layer() const {
   return slot && slot->db ? slot->db->decodeText(*t) : std::u16string(t->begin(), t->end());
 }
 
-std::optional<std::string_view> AcDbEntity::layerText() const { return indexedView().text(kEnt, 8); }
+std::optional<std::string_view> AcDbEntity::layerText() const {
+  // Collecting the entities of a layer asks this of every entity once; reading it from the
+  // file text spares making tag lists for the entities that are then passed over.
+  if (std::string_view text = unsplitFileText(); !text.empty()) return cadhost::findTagInText(text, kEnt, 8);
+  return indexedView().text(kEnt, 8);
+}
 
 AcDbObjectId AcDbEntity::layerId() const {
   AcDbDatabase* db = database();
@@ -79,15 +84,12 @@ Acad::ErrorStatus AcDbEntity::getStretchPoints(AcGePoint3dArray& points) const {
 }
 
 // ---- lines, circles, arcs, ellipses ----
-static cadhost::TagList entityHead(cadhost::TextStore& store, std::string_view marker) {
-  cadhost::TextStore::Builder b;
-  b.add(100, "AcDbEntity");
-  b.add(8, "0");
-  b.add(100, marker);
-  return b.finish(store);
-}
+// The tags a new entity starts with, as constant text: the loader makes every entity through
+// these constructors and then gives it its own tags, so the defaults cost no allocation.
+constexpr std::string_view kLineHead = "100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n";
+constexpr std::string_view kCircleHead = "100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n";
 
-AcDbLine::AcDbLine() { mutableTags() = entityHead(textStore(), "AcDbLine"); setDxfRecordName("LINE"); setRxClass(acrxFindClass("AcDbLine")); }
+AcDbLine::AcDbLine() { setFileText(kLineHead); setDxfRecordName("LINE"); setRxClass(acrxFindClass("AcDbLine")); }
 AcDbLine::AcDbLine(const AcGePoint3d& s, const AcGePoint3d& e) : AcDbLine() {
   setTagPoint("AcDbLine", 10, s);
   setTagPoint("AcDbLine", 11, e);
@@ -99,7 +101,7 @@ AcGeVector3d AcDbLine::normal() const { return normalIn("AcDbLine"); }
 Acad::ErrorStatus AcDbLine::setStartPoint(const AcGePoint3d& p) { setTagPoint("AcDbLine", 10, p); return Acad::eOk; }
 Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& p) { setTagPoint("AcDbLine", 11, p); return Acad::eOk; }
 
-AcDbCircle::AcDbCircle() { mutableTags() = entityHead(textStore(), "AcDbCircle"); setDxfRecordName("CIRCLE"); setRxClass(acrxFindClass("AcDbCircle")); }
+AcDbCircle::AcDbCircle() { setFileText(kCircleHead); setDxfRecordName("CIRCLE"); setRxClass(acrxFindClass("AcDbCircle")); }
 AcDbCircle::AcDbCircle(const AcGePoint3d& c, double r) : AcDbCircle() {
   setTagPoint("AcDbCircle", 10, c);
   setTagDouble("AcDbCircle", 40, r);

@@ -89,11 +89,13 @@ class AcDbObject {
     return tags_;
   }
   cadhost::TextStore& textStore() { return text_; }
-  // Loader only: the object's tags are exactly the lines `text` of the drawing's file, in
-  // the form the writer gives them ("%3d" group codes, lines ending in a bare newline).
-  // The object then keeps only where the text is; the tag list is made from it on first use
-  // and kept from then on. The text must live as long as the object (it is the database's
-  // file buffer, which all tags of loaded objects point into anyway) and be shorter than 4 GiB.
+  // Sets the object's tags to exactly the lines `text`, in the form the writer gives them
+  // ("%3d" group codes, lines ending in a bare newline): the loader passes a record's text
+  // from the drawing's file, constructors a constant text of their default tags. The object
+  // then keeps only where the text is; the tag list is made from it on first use and kept
+  // from then on. The text must live as long as the object (the database's file buffer,
+  // which all tags of loaded objects point into anyway, or a constant) and be shorter than
+  // 4 GiB.
   void setFileText(std::string_view text);
   // The record's text while its tags were never asked for: the writer copies it unchanged.
   // Empty once the tags exist (or for objects that did not come from a file).

@@ -68,6 +68,52 @@ TagList splitTagLines(std::string_view text) {
   return tags;
 }
 
+std::optional<std::string_view> findTagInText(std::string_view text, std::string_view marker, int code) {
+  // One pass with the rules of TagView::find: the data part ends at the first 1001; the
+  // range is the first subclass named `marker`, or the whole data part when `marker` is
+  // empty or the object has no subclass markers; application groups are skipped.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  auto lineEnd = [end](const char* from) {
+    const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+    return nl ? static_cast<const char*>(nl) : end;
+  };
+  bool anyMarker = false, inTarget = false;
+  int depth = 0;  // inside an application group of the range being searched
+  std::optional<std::string_view> unmarkedMatch;
+  while (p < end) {
+    const char* codeEnd = lineEnd(p);
+    while (p < codeEnd && *p == ' ') ++p;
+    int tagCode = 0;
+    std::from_chars(p, codeEnd, tagCode);
+    if (codeEnd == end) break;
+    const char* valueStart = codeEnd + 1;
+    const char* valueEnd = lineEnd(valueStart);
+    const std::string_view value(valueStart, static_cast<std::size_t>(valueEnd - valueStart));
+    p = valueEnd == end ? end : valueEnd + 1;
+    if (tagCode == 1001) break;
+    if (tagCode == 100 && !marker.empty()) {
+      if (inTarget) return std::nullopt;  // the subclass ended without the code
+      anyMarker = true;
+      if (value == marker) {
+        inTarget = true;
+        depth = 0;
+      }
+      continue;
+    }
+    if (!inTarget && (anyMarker || unmarkedMatch)) continue;
+    if (tagCode == 102) {
+      depth = (!value.empty() && value[0] == '{') ? 1 : 0;
+      continue;
+    }
+    if (depth || tagCode != code) continue;
+    if (inTarget || marker.empty()) return value;
+    unmarkedMatch = value;  // the answer if no subclass marker follows
+  }
+  if (inTarget || anyMarker) return std::nullopt;
+  return unmarkedMatch;
+}
+
 std::string formatDouble(double value) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value);

@@ -63,6 +63,10 @@ class TextStore {
 // a last line without its newline still counts.
 TagList splitTagLines(std::string_view text);
 
+// The value TagView(splitTagLines(text)).text(marker, code) gives, read straight from the
+// text without making the tag list: for a question asked once of many objects.
+std::optional<std::string_view> findTagInText(std::string_view text, std::string_view marker, int code);
+
 // Shortest text that reads back as the same double (std::to_chars).
 std::string formatDouble(double value);
 

@@ -96,6 +96,9 @@ TEST(TagIndexTest, AnswersLikeAScan) {
       {"application group",
        {{100, "AcDbEntity"}, {100, "AcDbCircle"}, {102, "{APP"}, {40, "9"}, {102, "}"}, {40, "3"}}},
       {"only extended data", {{1001, "APP"}, {1040, "1"}}},
+      {"application group, no markers", {{102, "{APP"}, {8, "X"}, {102, "}"}, {8, "0"}, {40, "3"}}},
+      {"application group before the markers",
+       {{102, "{ACAD_REACTORS"}, {330, "1F"}, {40, "7"}, {102, "}"}, {100, "AcDbEntity"}, {8, "L"}, {100, "AcDbCircle"}}},
       {"empty", {}},
       {"more markers than the index keeps",
        {{100, "M1"}, {40, "1"}, {100, "M2"}, {40, "2"}, {100, "M3"}, {100, "M4"}, {100, "M5"}, {100, "M6"},
@@ -109,10 +112,18 @@ TEST(TagIndexTest, AnswersLikeAScan) {
     index.build(t.list, 0);
     TagView plain(t.list), indexed(t.list, &index);
     EXPECT_EQ(indexed.xdataBegin(), plain.xdataBegin()) << c.name;
+    // The same tags as the writer writes them, for the reader that works on text.
+    std::string text;
+    for (const auto& [code, value] : c.tags) {
+      std::string number = std::to_string(code);
+      text += std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "\n" + value + "\n";
+    }
     for (const char* marker : markers) {
       EXPECT_EQ(indexed.subclassRange(marker), plain.subclassRange(marker)) << c.name << ", " << marker;
-      for (int code : {8, 10, 40})
+      for (int code : {8, 10, 40, 100, 330}) {
         EXPECT_EQ(indexed.find(marker, code), plain.find(marker, code)) << c.name << ", " << marker << ", " << code;
+        EXPECT_EQ(findTagInText(text, marker, code), plain.text(marker, code)) << c.name << ", " << marker << ", " << code;
+      }
     }
   }
 }

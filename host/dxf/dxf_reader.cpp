@@ -509,6 +509,9 @@ Acad::ErrorStatus readFile(const std::string& path, std::string& text, std::stri
 Acad::ErrorStatus readDrawing(DatabaseImpl& db, std::string text, std::string& error) {
   db.clear();
   db.fileText = std::move(text);
+  // Records of typical drawings take 100 to 300 bytes of text; a table a little too large
+  // costs less than growing it step by step.
+  db.reserveObjects(db.fileText.size() / 128);
   Reader reader(db);
   reader.run();
   if (reader.failed()) {

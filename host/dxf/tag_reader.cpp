@@ -1,5 +1,6 @@
 #include "host/dxf/tag_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -7,8 +8,15 @@ namespace cadhost::dxf {
 
 bool TagReader::readLine(std::string_view& line) {
   if (pos_ >= text_.size()) return false;
-  std::size_t end = text_.find('\n', pos_);
-  if (end == std::string_view::npos) end = text_.size();
+  // Most lines of a drawing are a few bytes long: a plain loop finds their end sooner than
+  // a library search, which is kept for the long ones.
+  std::size_t end = pos_;
+  const std::size_t shortEnd = std::min(text_.size(), pos_ + 16);
+  while (end < shortEnd && text_[end] != '\n') ++end;
+  if (end == shortEnd && end < text_.size()) {
+    end = text_.find('\n', end);
+    if (end == std::string_view::npos) end = text_.size();
+  }
   if (end - pos_ > kMaxLine) {
     error_ = "line longer than " + std::to_string(kMaxLine) + " bytes";
     return false;
