@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace cadhost::dxf {
 
@@ -58,13 +57,14 @@ bool TagReader::next(Tag& tag) {
   }
   tag = Tag(code, value);
   if (!codeCr && !cr_) {
-    char buf[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    // The writer's form: blanks, then the digits to_chars gives, three places at least.
     char digits[8];
     auto d = std::to_chars(digits, digits + sizeof digits, code);
     const std::size_t n = static_cast<std::size_t>(d.ptr - digits);
     const std::size_t width = n < 3 ? 3 : n;
-    std::memcpy(buf + (width - n), digits, n);
-    canonical_ = codeLine == std::string_view(buf, width);
+    bool same = codeLine.size() == width;
+    for (std::size_t i = 0; same && i < width; ++i) same = codeLine[i] == (i < width - n ? ' ' : digits[i - (width - n)]);
+    canonical_ = same;
   }
   return true;
 }
