@@ -74,10 +74,12 @@ void AppendRounded(std::string& out, double value) {
 // 999999.5 carrying into a seventh digit), answer false and take the general path.
 bool AppendFixed(std::string& out, double value) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  // kStarts[i]: where exponent i - 3 begins (10^(i-3) as the nearest double).
+  static constexpr double kStarts[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e6)) return false;
   int e = -4;
-  while (e < 5 && magnitude >= (e >= 0 ? kPow10[e + 1] : 1.0 / kPow10[-e - 1])) ++e;
+  while (e < 5 && magnitude >= kStarts[e + 4]) ++e;
   const double scaled = magnitude * kPow10[5 - e];
   const double whole = std::floor(scaled);
   const double fraction = scaled - whole;

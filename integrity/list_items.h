@@ -7,14 +7,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CBaseList {
  public:
   CBaseList() = default;
-  explicit CBaseList(std::u16string name) : handle_(0), name_(std::move(name)) {}
+  explicit CBaseList(std::u16string name) : handle_(0), name_(std::move(name)), ownName_(true) {}
 
-  virtual void SetName(const std::u16string& name) { name_ = name; }
-  virtual std::u16string GetName() const { return name_; }
+  virtual void SetName(const std::u16string& name) {
+    name_ = name;
+    ownName_ = true;
+  }
+  virtual std::u16string GetName() const { return ownName_ ? name_ : std::u16string(kindName_); }
   virtual void SetHandle(std::uint64_t handle) { handle_ = handle; }
   virtual std::uint64_t GetHandle() const { return handle_; }
 
@@ -23,10 +27,15 @@ class CBaseList {
   ~CBaseList() = default;
   CBaseList(const CBaseList&) = default;
   CBaseList& operator=(const CBaseList&) = default;
+  // For the item kinds, whose name is a constant: it is kept as a view rather than a copy, as
+  // collecting a seal's entities makes one item per entity.
+  explicit CBaseList(const char16_t* kindName) : kindName_(kindName) {}
 
  private:
   std::uint64_t handle_ = 0;
   std::u16string name_;
+  std::u16string_view kindName_;
+  bool ownName_ = false;
 };
 
 // An entity collected for a seal's content text.
