@@ -222,7 +222,7 @@ std::pair<std::size_t, std::size_t> TagView::subclassRange(std::string_view mark
   for (std::size_t i = 0; i < end; ++i) {
     if (tags_[i].code != 100) continue;
     anyMarker = true;
-    if (tags_[i].value() == marker) {
+    if (sameShortText(tags_[i].value(), marker)) {
       std::size_t j = i + 1;
       while (j < end && tags_[j].code != 100) ++j;
       return {i + 1, j};

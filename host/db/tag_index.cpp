@@ -4,26 +4,6 @@
 
 namespace cadhost {
 
-namespace {
-
-// Equality of two short texts. Subclass markers are 8 to 16 characters long ("AcDbLine",
-// "AcDbBlockReference" is 18) and mostly share their first four: two overlapping 8-byte
-// compares settle them without a library call.
-bool sameText(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n >= 8 && n <= 16) {
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a.data(), 8);
-    std::memcpy(&b0, b.data(), 8);
-    std::memcpy(&a1, a.data() + n - 8, 8);
-    std::memcpy(&b1, b.data() + n - 8, 8);
-    return a0 == b0 && a1 == b1;
-  }
-  return a == b;
-}
-
-}  // namespace
 
 void TagIndex::build(const TagList& tags, std::uint32_t changeCount) {
   extra.reset();
@@ -56,10 +36,10 @@ std::optional<std::pair<std::size_t, std::size_t>> TagIndex::subclassRange(
     const TagList& tags, std::string_view marker) const {
   if (marker.empty()) return std::pair<std::size_t, std::size_t>{0, xdata_};
   if (overflow_) return std::nullopt;
-  if (lastFound_ < markerCount_ && sameText(tags[markers_[lastFound_].at].value(), marker))
+  if (lastFound_ < markerCount_ && sameShortText(tags[markers_[lastFound_].at].value(), marker))
     return std::pair<std::size_t, std::size_t>{markers_[lastFound_].at + 1, markers_[lastFound_].end};
   for (std::uint32_t k = 0; k < markerCount_; ++k)
-    if (sameText(tags[markers_[k].at].value(), marker)) {
+    if (sameShortText(tags[markers_[k].at].value(), marker)) {
       lastFound_ = k;
       return std::pair<std::size_t, std::size_t>{markers_[k].at + 1, markers_[k].end};
     }

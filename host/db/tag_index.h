@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,23 @@
 #include "host/db/tag.h"
 
 namespace cadhost {
+
+// Equality of two short texts. Subclass markers are 8 to 16 characters long ("AcDbLine",
+// "AcDbEntity") and mostly share their first four: two overlapping 8-byte compares settle
+// them without a library call.
+inline bool sameShortText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + n - 8, 8);
+    std::memcpy(&b1, b.data() + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  return a == b;
+}
 
 class TagIndex {
  public:
