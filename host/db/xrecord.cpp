@@ -34,6 +34,8 @@ Acad::ErrorStatus AcDbXrecord::rbChain(AcResBufChain& chain) const {
   auto* slot = objectId().slot();
   const bool utf8 = !slot || !slot->db || slot->db->isUtf8();
   const std::string cp = slot && slot->db ? slot->db->codePageName() : std::string();
+  // Seal records are chains of tens of thousands of items: one allocation for all of them.
+  chain.reserve(e - b);
   for (std::size_t i = b; i < e; ++i) {
     AcResBuf rb;
     rb.restype = t[i].code;
@@ -46,7 +48,9 @@ Acad::ErrorStatus AcDbXrecord::rbChain(AcResBufChain& chain) const {
         case cadhost::TagType::kReal: rb.real = cadhost::parseDouble(t[i].value()).value_or(0); break;
         case cadhost::TagType::kInt:
         case cadhost::TagType::kBool: rb.integer = cadhost::parseInt(t[i].value()).value_or(0); break;
-        case cadhost::TagType::kText: rb.text = cadhost::decodeXrecordText(t[i].value(), utf8, cp); break;
+        case cadhost::TagType::kText:
+          if (!t[i].value().empty()) rb.text = cadhost::decodeXrecordText(t[i].value(), utf8, cp);
+          break;
         default: rb.text = std::u16string(t[i].value().begin(), t[i].value().end()); break;
       }
     }

@@ -119,9 +119,13 @@ Acad::ErrorStatus ReadRecordData(std::u16string_view dictName, std::u16string_vi
   if (es != Acad::eOk) return es;
   AcDbObjectPointer<AcDbXrecord> xrec(xrecId, AcDb::kForRead);
   if (!xrec) return xrec.openStatus();
-  AcResBufChain chain;
-  if (es = xrec->rbChain(chain); es != Acad::eOk) return es;
-  const SplitStringRead result = DecodeSplitString(chain, destination);
+  // Kept between reads: verifying a drawing reads every seal's chain of tens of thousands of
+  // items, and fresh memory for each would cost more than decoding it. Main thread only.
+  static AcResBufChain chain;
+  es = xrec->rbChain(chain);
+  const SplitStringRead result = es == Acad::eOk ? DecodeSplitString(chain, destination) : SplitStringRead{};
+  chain.clear();
+  if (es != Acad::eOk) return es;
   if (read) *read = result;
   return result.wellFormed ? Acad::eOk : Acad::eInvalidInput;
 }
