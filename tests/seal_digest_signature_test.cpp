@@ -67,10 +67,10 @@ TEST_F(SealDigestSignatureTest, DigestIsSha1OfTheContentTextAndTheSignatureCover
         WriteFile(ws().path("signature.der"),
                   std::string(seal.signature.begin(), seal.signature.end()));
         const int status =
-            Shell("cd " + Quoted(ws().root().string()) +
+            shell("cd " + shellQuoted(ws().root().string()) +
                   " && openssl cms -verify -binary -noverify -inform DER -in signature.der -content content.bin"
                   " -out /dev/null >openssl.log 2>&1");
-        EXPECT_EQ(status == 0, valid) << c.name << ", " << label << ": " << Slurp(ws().path("openssl.log"));
+        EXPECT_EQ(status == 0, valid) << c.name << ", " << label << ": " << slurp(ws().path("openssl.log"));
       }
     }
   }

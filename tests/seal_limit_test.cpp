@@ -34,7 +34,7 @@ TEST_F(SealLimitTest, SignIsRefusedAfterThePinOnceAHundredSlotsAreTakenAndAFreed
   acDocManagerPtr()->closeAll();
   WriteFile(ws().path("wrong_pin"), "000000\n");
 
-  const std::string before = Slurp(ws().path("limit.dxf"));
+  const std::string before = slurp(ws().path("limit.dxf"));
   struct Case {
     const char* name;
     const char* pinFile;
@@ -52,7 +52,7 @@ TEST_F(SealLimitTest, SignIsRefusedAfterThePinOnceAHundredSlotsAreTakenAndAFreed
     EXPECT_NE(o.status, 0) << c.name;
     EXPECT_EQ(o.err.find(kLimitText) != std::string::npos, c.limitShown) << c.name << ": " << o.err;
     EXPECT_NE(o.err.find(c.expected), std::string::npos) << c.name << ": " << o.err;
-    EXPECT_EQ(Slurp(ws().path("limit.dxf")), before) << c.name;
+    EXPECT_EQ(slurp(ws().path("limit.dxf")), before) << c.name;
   }
 
   // Revoking one seal (the one with its picture in the drawing) frees its slot; the next seal

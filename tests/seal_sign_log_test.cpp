@@ -24,13 +24,13 @@ class SealSignLogTest : public SealedDrawingTest {
   static void SetUpTestSuite() {
     Workspace& w = Workspace::Get();
     if (!w.ready()) return;
-    const std::string at = "cd " + Quoted(w.root().string()) + " && ";
+    const std::string at = "cd " + shellQuoted(w.root().string()) + " && ";
     ready_ =
-        Shell(at + "prefix/bin/ukeytool create cloudkey --algo rsa --subject '/CN=赵工/O=测试院' --pin-file pin"
+        shell(at + "prefix/bin/ukeytool create cloudkey --algo rsa --subject '/CN=赵工/O=测试院' --pin-file pin"
                    " --key-id CLOUD-KEY-9 --kdf-iterations 10000 >cloudkey.log 2>&1") == 0 &&
-        Shell(at + "prefix/bin/sealcad --ukey cloudkey keys 2>/dev/null | sed -n 's/^ *serial: *//p' >cloudkey.serial") ==
+        shell(at + "prefix/bin/sealcad --ukey cloudkey keys 2>/dev/null | sed -n 's/^ *serial: *//p' >cloudkey.serial") ==
             0;
-    std::string serial = Slurp(w.path("cloudkey.serial"));
+    std::string serial = slurp(w.path("cloudkey.serial"));
     while (!serial.empty() && (serial.back() == '\n' || serial.back() == '\r')) serial.pop_back();
     serial_ = new std::string(serial);
     fs::create_directories(w.path("cloud2"));
@@ -39,22 +39,22 @@ class SealSignLogTest : public SealedDrawingTest {
                                                  "\", \"signName\": \"赵工注册章\", \"signCode\": \"" + kSealCode +
                                                  "\", \"signCompany\": \"测试院\", \"signTypeName\": \"个人章\","
                                                  " \"creditCode\": \"91110000MA0000009X\", \"signApp\": \"1,4\"}]}");
-    Shell(at + "(prefix/bin/sealcloud --data cloud2 >cloud2/address 2>cloud2/errors & echo $! >cloud2.pid)");
+    shell(at + "(prefix/bin/sealcloud --data cloud2 >cloud2/address 2>cloud2/errors & echo $! >cloud2.pid)");
     std::string url;
     for (int i = 0; i < 100 && url.empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      const std::string address = Slurp(w.path("cloud2/address"));
+      const std::string address = slurp(w.path("cloud2/address"));
       const std::string lead = "listening on ";
       if (address.rfind(lead, 0) == 0) url = address.substr(lead.size(), address.find('\n') - lead.size());
     }
     url_ = new std::string(url);
     ready_ = ready_ && !serial.empty() && !url.empty();
-    moduleProfile_ = new std::string(Slurp(w.path("prefix/lib/sealcad/config.ini")));
+    moduleProfile_ = new std::string(slurp(w.path("prefix/lib/sealcad/config.ini")));
   }
   static void TearDownTestSuite() {
     Workspace& w = Workspace::Get();
     if (moduleProfile_ != nullptr) WriteFile(w.path("prefix/lib/sealcad/config.ini"), *moduleProfile_);
-    if (fs::exists(w.path("cloud2.pid"))) Shell("kill $(cat " + Quoted(w.path("cloud2.pid").string()) + ") 2>/dev/null");
+    if (fs::exists(w.path("cloud2.pid"))) shell("kill $(cat " + shellQuoted(w.path("cloud2.pid").string()) + ") 2>/dev/null");
     delete moduleProfile_;
     delete url_;
     delete serial_;
@@ -62,7 +62,7 @@ class SealSignLogTest : public SealedDrawingTest {
   }
   void SetUp() override {
     SealedDrawingTest::SetUp();
-    ASSERT_TRUE(ready_) << Slurp(ws().path("cloudkey.log")) << Slurp(ws().path("cloud2/errors"));
+    ASSERT_TRUE(ready_) << slurp(ws().path("cloudkey.log")) << slurp(ws().path("cloud2/errors"));
   }
 
   // Points the module profile at the second sealcloud with the given deployment.
@@ -74,7 +74,7 @@ class SealSignLogTest : public SealedDrawingTest {
   }
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
-    std::istringstream in(Slurp(ws().path("cloud2/signlogs.jsonl")));
+    std::istringstream in(slurp(ws().path("cloud2/signlogs.jsonl")));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }

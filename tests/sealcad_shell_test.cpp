@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/testing/shell_helpers.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,19 +24,6 @@ struct Outcome {
 std::string buildDir() {
   const char* dir = std::getenv("SEALCAD_BUILD_DIR");
   return dir ? dir : ".";
-}
-
-std::string quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class SealcadTest : public ::testing::Test {
@@ -52,17 +41,17 @@ class SealcadTest : public ::testing::Test {
   // Runs sealcad in the scratch folder with `input` on standard input.
   Outcome run(const std::string& args, const std::string& input = "", const std::string& env = "") {
     std::ofstream(dir_ / "stdin.txt", std::ios::binary) << input;
-    const std::string command = "cd " + quoted(dir_.string()) + " && " + env + " " +
-                                quoted(buildDir() + "/bin/sealcad") + " " + args +
+    const std::string command = "cd " + sealtest::shellQuoted(dir_.string()) + " && " + env + " " +
+                                sealtest::shellQuoted(buildDir() + "/bin/sealcad") + " " + args +
                                 " <stdin.txt >stdout.txt 2>stderr.txt";
     Outcome r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / "stdout.txt");
-    r.err = slurp(dir_ / "stderr.txt");
+    r.out = sealtest::slurp(dir_ / "stdout.txt");
+    r.err = sealtest::slurp(dir_ / "stderr.txt");
     return r;
   }
-  static std::string module() { return quoted(buildDir() + "/test-bin/modules/runtime_test_module.arx"); }
+  static std::string module() { return sealtest::shellQuoted(buildDir() + "/test-bin/modules/runtime_test_module.arx"); }
   fs::path dir_;
 };
 
@@ -167,7 +156,7 @@ TEST_F(SealcadTest, ShellExitStatusReportsUnreadableDrawingsAndFailedSaves) {
 }
 
 TEST_F(SealcadTest, ShellWithoutItsModuleOrImageModuleStillRuns) {
-  const Outcome missing = run("--module " + quoted((dir_ / "absent.arx").string()) + " shell", "LIST\n");
+  const Outcome missing = run("--module " + sealtest::shellQuoted((dir_ / "absent.arx").string()) + " shell", "LIST\n");
   EXPECT_EQ(missing.status, 0);
   EXPECT_NE(missing.err.find("absent.arx does not exist; the shell runs without it"), std::string::npos) << missing.err;
 
@@ -175,7 +164,7 @@ TEST_F(SealcadTest, ShellWithoutItsModuleOrImageModuleStillRuns) {
   EXPECT_EQ(noImage.status, 0);
   EXPECT_NE(noImage.out.find("无法加载acISMobj19.dbx"), std::string::npos) << noImage.out;
 
-  const Outcome old = run("--module " + quoted(buildDir() + "/test-bin/modules/runtime_old_module.arx") + " shell", "");
+  const Outcome old = run("--module " + sealtest::shellQuoted(buildDir() + "/test-bin/modules/runtime_old_module.arx") + " shell", "");
   EXPECT_EQ(old.status, 1);
   EXPECT_NE(old.err.find("host interface version 18"), std::string::npos) << old.err;
 }

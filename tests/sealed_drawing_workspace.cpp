@@ -16,11 +16,6 @@
 namespace sealtest {
 namespace {
 
-std::string Env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value ? value : fallback;
-}
-
 // Ends the workspace with the test process.
 Workspace* instance = nullptr;
 
@@ -37,27 +32,9 @@ class WorkspaceEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-std::string Quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
-}
-
-int Shell(const std::string& command) {
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 Workspace& Workspace::Get() {
@@ -69,29 +46,29 @@ Workspace::Workspace() {
   std::string pattern = (fs::temp_directory_path() / "sealed-drawing-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return;
   root_ = pattern;
-  const std::string source = Env("SEALCAD_SOURCE_DIR", ".");
+  const std::string source = env("SEALCAD_SOURCE_DIR", ".");
   const std::string script = source + "/tests/data/flow_workspace.sh";
-  ready_ = Shell("bash " + Quoted(script) + " " + Quoted(Env("SEALCAD_CMAKE", "cmake")) + " " +
-                 Quoted(Env("SEALCAD_BUILD_DIR", ".")) + " " + Quoted(source) + " " + Quoted(root_.string()) + " >" +
-                 Quoted((root_ / "setup.log").string()) + " 2>&1") == 0;
+  ready_ = shell("bash " + shellQuoted(script) + " " + shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " +
+                 shellQuoted(env("SEALCAD_BUILD_DIR", ".")) + " " + shellQuoted(source) + " " + shellQuoted(root_.string()) + " >" +
+                 shellQuoted((root_ / "setup.log").string()) + " 2>&1") == 0;
 }
 
 void Workspace::Remove() {
   if (root_.empty()) return;
-  if (fs::exists(root_ / "cloud.pid")) Shell("kill $(cat " + Quoted((root_ / "cloud.pid").string()) + ") 2>/dev/null");
+  if (fs::exists(root_ / "cloud.pid")) shell("kill $(cat " + shellQuoted((root_ / "cloud.pid").string()) + ") 2>/dev/null");
   std::error_code ec;
   fs::remove_all(root_, ec);
   root_.clear();
 }
 
 Outcome Workspace::Sealcad(const std::string& args, const std::string& ukey, const std::string& appData) const {
-  const std::string command = "cd " + Quoted(root_.string()) + " && XDG_DATA_HOME=" +
-                              Quoted((root_ / appData).string()) + " prefix/bin/sealcad --ukey " + ukey + " " + args +
+  const std::string command = "cd " + shellQuoted(root_.string()) + " && XDG_DATA_HOME=" +
+                              shellQuoted((root_ / appData).string()) + " prefix/bin/sealcad --ukey " + ukey + " " + args +
                               " </dev/null >stdout.txt 2>stderr.txt";
   Outcome o;
-  o.status = Shell(command);
-  o.out = Slurp(root_ / "stdout.txt");
-  o.err = Slurp(root_ / "stderr.txt");
+  o.status = shell(command);
+  o.out = slurp(root_ / "stdout.txt");
+  o.err = slurp(root_ / "stderr.txt");
   return o;
 }
 
@@ -113,7 +90,7 @@ Json::Value Workspace::VerifyJson(const std::string& drawing, int* status, const
 
 int Workspace::Edit(const std::string& in, const std::string& out, const std::string& action,
                     const std::string& layer) const {
-  return Shell("cd " + Quoted(root_.string()) + " && /usr/bin/python3 edit.py " + in + " " + out + " " + action + " " +
+  return shell("cd " + shellQuoted(root_.string()) + " && /usr/bin/python3 edit.py " + in + " " + out + " " + action + " " +
                layer);
 }
 

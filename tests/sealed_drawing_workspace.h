@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "storage/records/testing/storage_fixture.h"
+#include "tests/testing/shell_helpers.h"
 
 namespace sealtest {
 
@@ -31,11 +32,7 @@ struct Outcome {
 // The PIN of every slot of the workspace's key devices.
 inline constexpr char kPin[] = "135790";
 
-std::string Quoted(const std::string& text);
-std::string Slurp(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& bytes);
-// Runs a shell command line; its exit status, or -1 when it did not exit normally.
-int Shell(const std::string& command);
 
 class Workspace {
  public:
@@ -43,7 +40,7 @@ class Workspace {
   static Workspace& Get();
   // Whether the set-up script succeeded, and its output.
   bool ready() const { return ready_; }
-  std::string setupLog() const { return Slurp(root_ / "setup.log"); }
+  std::string setupLog() const { return slurp(root_ / "setup.log"); }
 
   fs::path path(const std::string& name) const { return root_ / name; }
   const fs::path& root() const { return root_; }

@@ -18,13 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using sealtest::env;
+using sealtest::shell;
 using sealtest::shellQuoted;
 using sealtest::slurp;
-
-int shell(const std::string& command) {
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 struct Outcome {
   int status = -1;

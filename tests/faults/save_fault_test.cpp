@@ -20,14 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using sealtest::env;
+using sealtest::shell;
 using sealtest::shellQuoted;
 using sealtest::slurp;
-
-// The exit status, or 128 + the signal number when the command was killed.
-int shell(const std::string& command) {
-  const int raw = std::system(command.c_str());
-  return WEXITSTATUS(raw);
-}
 
 struct Outcome {
   int status = -1;

@@ -16,17 +16,13 @@
 #include <thread>
 
 #include "host/db/database.h"
+#include "tests/testing/shell_helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sealtest::slurp;
 
 TEST(SaveKillTest, DrawingKilledWhileSavingIsAlwaysOneWholeVersion) {
   std::string pattern = (fs::temp_directory_path() / "save-kill-XXXXXX").string();

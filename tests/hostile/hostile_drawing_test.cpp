@@ -20,10 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using sealtest::env;
+using sealtest::shell;
 using sealtest::shellQuoted;
 using sealtest::slurp;
-
-int shell(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
 
 struct Case {
   std::string name, command, status, message;

@@ -13,18 +13,14 @@
 #include "storage/records/seal_record.h"
 #include "storage/records/split_string.h"
 #include "support/helpers.h"
+#include "tests/testing/shell_helpers.h"
 
 namespace hostile {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sealtest::slurp;
 
 // Opens the object named `name` in dictionary `dictId`; null when absent.
 template <typename T>
@@ -147,7 +143,7 @@ std::string WithSlotDictionaries(const std::string& text, int first, int count) 
 }  // namespace
 
 std::uint64_t FindEntityHandle(const fs::path& drawing, const std::string& kind, const std::string& layer) {
-  const std::string text = Slurp(drawing);
+  const std::string text = slurp(drawing);
   const std::string start = "\n  0\n" + kind + "\n  5\n";
   for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
     const std::size_t handleAt = at + start.size();
@@ -189,7 +185,7 @@ bool MakeHostileDrawing(const std::string& name, const fs::path& sealed, const f
     // The record of a seal made with an RSA key (whose signature carries its signer's
     // certificate) names the certificate of another RSA key instead. Revocation and the
     // certificate window trust the record's certificate, so the seal must not verify.
-    const std::string der = Slurp(root / "rsa_only" / "slot0" / "cert.der");
+    const std::string der = slurp(root / "rsa_only" / "slot0" / "cert.der");
     const std::string base64 = base64Encode(der.data(), der.size());
     const std::u16string otherCertificate(base64.begin(), base64.end());
     if (db.readDxfFile((sealed.parent_path() / "sealed_other.dxf").string()) != Acad::eOk)
@@ -248,7 +244,7 @@ bool MakeHostileDrawing(const std::string& name, const fs::path& sealed, const f
     chain.insert(chain.end(), 2'000'000, AcResBuf::makeText(1, u""));
     ok = SetSealChain(db, chain);
   } else if (name == "slots_100k") {
-    const std::string text = WithSlotDictionaries(Slurp(sealed), 100, 100'000);
+    const std::string text = WithSlotDictionaries(slurp(sealed), 100, 100'000);
     if (text.empty()) return *error = "the sealed drawing has no named-object dictionary", false;
     std::ofstream(out, std::ios::binary) << text;
     return true;

@@ -1,6 +1,9 @@
 // Small helpers of the tests that drive the installed programs through a shell: the
-// environment ctest hands them, quoting for /bin/sh, and reading a whole file.
+// environment ctest hands them, quoting for /bin/sh, running a command, and reading a whole
+// file.
 #pragma once
+
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,13 @@ inline std::string shellQuoted(const std::string& text) {
   std::string q = "'";
   for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// Runs `command` with /bin/sh: its exit status (128 + the signal number when the shell reports
+// a killed command), or -1 when the shell itself did not exit normally.
+inline int shell(const std::string& command) {
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 // The whole file as bytes; empty when it cannot be read.
