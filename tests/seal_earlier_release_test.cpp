@@ -39,6 +39,17 @@ class SealEarlierReleaseTest : public SealedDrawingTest {
     return data;
   }
 
+  // Signs `content` with the RSA slot, completes `record` with its digest and signature length,
+  // stores both as SIGN_DICT0 of the open drawing and saves it.
+  void SignAndStore(storage::SealRecord& record, const std::string& content) {
+    const std::vector<std::uint8_t> signature = KeySign("ukey", kRsaSlot, false, content);
+    ASSERT_FALSE(signature.empty());
+    record.setDigest(std::span<const std::uint8_t, 20>(Sha1(content).data(), 20));
+    record.setSignatureLength(static_cast<std::uint32_t>(signature.size()));
+    StoreRawSeal(u"SIGN_DICT0", SealData(record.bytes(), signature));
+    SaveDrawing();
+  }
+
   // The low handle halves of the first `count` entities on `layer`, as a modified-entity list.
   std::u16string ModifiedList(const std::u16string& layer, int count) {
     std::string list;
@@ -77,12 +88,7 @@ TEST_F(SealEarlierReleaseTest, SealsOfEarlierReleasesVerifyUntilAnEditTheirRuleC
     // The walls include closed polylines with more than two vertices, so the two entity rules
     // must write different texts; otherwise this seal would not tell them apart.
     ASSERT_NE(content, ContentText(layers, u"v1.3.1"));
-    const std::vector<std::uint8_t> signature = KeySign("ukey", kRsaSlot, false, content);
-    ASSERT_FALSE(signature.empty());
-    record.setDigest(std::span<const std::uint8_t, 20>(Sha1(content).data(), 20));
-    record.setSignatureLength(static_cast<std::uint32_t>(signature.size()));
-    StoreRawSeal(u"SIGN_DICT0", SealData(record.bytes(), signature));
-    SaveDrawing();
+    ASSERT_NO_FATAL_FAILURE(SignAndStore(record, content));
   }
 
   // The earliest seal: the fields shared by both layouts (up to the end of the key text) copied
@@ -100,12 +106,7 @@ TEST_F(SealEarlierReleaseTest, SealsOfEarlierReleasesVerifyUntilAnEditTheirRuleC
     ASSERT_EQ(storage::WriteTextRecord(u"ExtraDict", &list), 0);
     const std::string content = ContentText(layers, u"");
     ASSERT_NE(content.find('M'), std::string::npos) << "the list entries are part of the text: " << content;
-    const std::vector<std::uint8_t> signature = KeySign("ukey", kRsaSlot, false, content);
-    ASSERT_FALSE(signature.empty());
-    record.setDigest(std::span<const std::uint8_t, 20>(Sha1(content).data(), 20));
-    record.setSignatureLength(static_cast<std::uint32_t>(signature.size()));
-    StoreRawSeal(u"SIGN_DICT0", SealData(record.bytes(), signature));
-    SaveDrawing();
+    ASSERT_NO_FATAL_FAILURE(SignAndStore(record, content));
   }
   acDocManagerPtr()->closeAll();
 
