@@ -1,6 +1,7 @@
 #include "host/db/xrecord.h"
 
 #include "host/db/database_impl.h"
+#include "host/db/tag_lines.h"
 #include "host/db/text_codec.h"
 
 AcDbXrecord::AcDbXrecord() {
@@ -27,34 +28,97 @@ static std::pair<std::size_t, std::size_t> chainRange(const AcDbXrecord& x) {
   return {b, e};
 }
 
+namespace {
+
+// One chain item from its tag; points take the tags of their other coordinates from `more`,
+// which answers the next tag's value when its code is the one asked for.
+template <class NextIf>
+AcResBuf chainItem(int code, std::string_view value, bool utf8, const std::string& cp, NextIf&& more) {
+  AcResBuf rb;
+  rb.restype = code;
+  if (AcDbXrecord::isPointCode(code)) {
+    rb.point.x = cadhost::parseDouble(value).value_or(0);
+    if (auto y = more(code + 10)) rb.point.y = cadhost::parseDouble(*y).value_or(0);
+    if (auto z = more(code + 20)) rb.point.z = cadhost::parseDouble(*z).value_or(0);
+    return rb;
+  }
+  switch (cadhost::tagTypeOf(code)) {
+    case cadhost::TagType::kReal: rb.real = cadhost::parseDouble(value).value_or(0); break;
+    case cadhost::TagType::kInt:
+    case cadhost::TagType::kBool: rb.integer = cadhost::parseInt(value).value_or(0); break;
+    case cadhost::TagType::kText:
+      if (!value.empty()) rb.text = cadhost::decodeXrecordText(value, utf8, cp);
+      break;
+    default: rb.text = std::u16string(value.begin(), value.end()); break;
+  }
+  return rb;
+}
+
+// The chain read straight from a record's text as loaded (see AcDbObject::unsplitFileText),
+// with the same range rules as chainRange, so that reading a seal record of tens of
+// thousands of items neither makes nor keeps a tag list for it.
+void chainFromText(std::string_view text, bool utf8, const std::string& cp, AcResBufChain& chain) {
+  cadhost::TagLineWalker walk(text);
+  cadhost::Tag t;
+  // Find where the chain starts: after the AcDbXrecord marker, or at the first tag when the
+  // record has no subclass markers at all. Extended data (1001) ends the search.
+  std::size_t start = 0;
+  bool found = false, anyMarker = false;
+  while (walk.next(t)) {
+    if (t.code == 1001) break;
+    if (t.code != 100) continue;
+    anyMarker = true;
+    if (t.value() == "AcDbXrecord") {
+      found = true;
+      start = walk.offset();
+      break;
+    }
+  }
+  if (!found && anyMarker) return;
+  walk = cadhost::TagLineWalker(text.substr(start));
+  bool first = true;
+  // The tag read past a point's coordinates, handed to the loop as its next tag.
+  bool held = false;
+  for (;;) {
+    if (!held && !walk.next(t)) break;
+    held = false;
+    if (t.code == 1001 || (found && t.code == 100)) break;
+    if (first && t.code == 280) {
+      first = false;
+      continue;
+    }
+    first = false;
+    const int code = t.code;
+    const std::string_view value = t.value();
+    chain.push_back(chainItem(code, value, utf8, cp, [&](int want) -> std::optional<std::string_view> {
+      if (held || !walk.next(t)) return std::nullopt;
+      if (t.code == want) return t.value();
+      held = true;
+      return std::nullopt;
+    }));
+  }
+}
+
+}  // namespace
+
 Acad::ErrorStatus AcDbXrecord::rbChain(AcResBufChain& chain) const {
   chain.clear();
-  auto [b, e] = chainRange(*this);
-  const auto& t = tags();
   auto* slot = objectId().slot();
   const bool utf8 = !slot || !slot->db || slot->db->isUtf8();
   const std::string cp = slot && slot->db ? slot->db->codePageName() : std::string();
+  if (std::string_view text = unsplitFileText(); !text.empty()) {
+    chainFromText(text, utf8, cp, chain);
+    return Acad::eOk;
+  }
+  auto [b, e] = chainRange(*this);
+  const auto& t = tags();
   // Seal records are chains of tens of thousands of items: one allocation for all of them.
   chain.reserve(e - b);
   for (std::size_t i = b; i < e; ++i) {
-    AcResBuf rb;
-    rb.restype = t[i].code;
-    if (isPointCode(rb.restype)) {
-      rb.point.x = cadhost::parseDouble(t[i].value()).value_or(0);
-      if (i + 1 < e && t[i + 1].code == rb.restype + 10) rb.point.y = cadhost::parseDouble(t[++i].value()).value_or(0);
-      if (i + 1 < e && t[i + 1].code == rb.restype + 20) rb.point.z = cadhost::parseDouble(t[++i].value()).value_or(0);
-    } else {
-      switch (cadhost::tagTypeOf(rb.restype)) {
-        case cadhost::TagType::kReal: rb.real = cadhost::parseDouble(t[i].value()).value_or(0); break;
-        case cadhost::TagType::kInt:
-        case cadhost::TagType::kBool: rb.integer = cadhost::parseInt(t[i].value()).value_or(0); break;
-        case cadhost::TagType::kText:
-          if (!t[i].value().empty()) rb.text = cadhost::decodeXrecordText(t[i].value(), utf8, cp);
-          break;
-        default: rb.text = std::u16string(t[i].value().begin(), t[i].value().end()); break;
-      }
-    }
-    chain.push_back(std::move(rb));
+    chain.push_back(chainItem(t[i].code, t[i].value(), utf8, cp, [&](int want) -> std::optional<std::string_view> {
+      if (i + 1 < e && t[i + 1].code == want) return t[++i].value();
+      return std::nullopt;
+    }));
   }
   return Acad::eOk;
 }

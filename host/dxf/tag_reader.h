@@ -36,6 +36,9 @@ class TagReader {
 
  private:
   bool readLine(std::string_view& line);
+  // Reads a tag in the writer's form (see lastWasCanonical) with a code below 1000 quickly;
+  // false, having read nothing, for anything else.
+  bool nextCanonical(Tag& tag);
   bool cr_ = false;  // the line just read ended in "\r\n" or at the end of the text
   bool canonical_ = false;
   std::string_view text_;

@@ -1,0 +1,63 @@
+// TagLineWalker: reads text in the form the DXF writer gives (a group code line, a value
+// line, each ending in a bare newline) one tag at a time, without making a tag list.
+//
+// For records read once from start to end, such as the chain of a seal record (tens of
+// thousands of tags): the tags point into the walked text, which must outlive them. The
+// tags are exactly those splitTagLines (host/db/tag.h) makes of the same text.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "host/db/tag.h"
+
+namespace cadhost {
+
+class TagLineWalker {
+ public:
+  explicit TagLineWalker(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+  // The next tag; false at the end of the text (a code line without a value line ends it).
+  bool next(Tag& tag) {
+    if (p_ >= end_) return false;
+    const char* q = p_;
+    while (q < end_ && *q == ' ') ++q;
+    int code = 0;
+    // Digits stop at the line's end; what follows them on the line is ignored.
+    q = std::from_chars(q, end_, code).ptr;
+    const char* codeEnd = lineEnd(q);
+    if (codeEnd == end_) {
+      p_ = end_;
+      return false;
+    }
+    const char* value = codeEnd + 1;
+    const char* valueEnd = lineEnd(value);
+    tag = Tag(code, std::string_view(value, static_cast<std::size_t>(valueEnd - value)));
+    p_ = valueEnd == end_ ? end_ : valueEnd + 1;
+    return true;
+  }
+
+  // Bytes of the text walked so far.
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
+ private:
+  // Most lines are a few bytes long (seal records are mostly empty values): a plain loop
+  // finds their end sooner than a library search, which takes over for long lines.
+  const char* lineEnd(const char* from) const {
+    const char* shortEnd = end_ - from > 16 ? from + 16 : end_;
+    for (const char* c = from; c < shortEnd; ++c)
+      if (*c == '\n') return c;
+    if (shortEnd == end_) return end_;
+    const void* nl = std::memchr(shortEnd, '\n', static_cast<std::size_t>(end_ - shortEnd));
+    return nl ? static_cast<const char*>(nl) : end_;
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace cadhost
