@@ -101,9 +101,51 @@ bool AppendFixed(std::string& out, double value) {
   return true;
 }
 
+// The common decimal of a drawing ("1234.500000", "0.35", "-0.000120", "7"): at most six
+// significant digits, written in fixed form (first digit between 10^-4 and 10^5), no
+// leading zero before a non-zero integer digit. Its text is the decimal itself up to its last
+// non-zero digit (without the point when the fraction is all zeros), so the answer is where
+// that text ends in [p, end), which holds the digits without the sign; or null for others.
+const char* PlainFixedEnd(const char* p, const char* end) {
+  const char* q = p;
+  while (q != end && *q >= '0' && *q <= '9') ++q;
+  const long integerLength = q - p;
+  if (integerLength == 0 || integerLength > 6 || (integerLength > 1 && *p == '0')) return nullptr;
+  const bool zeroInteger = *p == '0';
+  const char* last = q;  // end of the text written
+  if (q != end) {
+    if (*q != '.') return nullptr;
+    const char* const fraction = ++q;
+    const char* firstNonZero = nullptr;
+    for (; q != end && *q >= '0' && *q <= '9'; ++q) {
+      if (*q == '0') continue;
+      if (firstNonZero == nullptr) firstNonZero = q;
+      last = q + 1;
+    }
+    if (q != end || q == fraction) return nullptr;
+    if (firstNonZero != nullptr) {
+      // Significant digits: from the first non-zero integer digit, or from the first
+      // non-zero fraction digit (at most three zeros after the point keep the fixed form).
+      const long significant = zeroInteger ? last - firstNonZero : integerLength + (last - fraction);
+      if (significant > 6 || (zeroInteger && firstNonZero - fraction > 3)) return nullptr;
+    }
+  }
+  return last;
+}
+
 }  // namespace
 
 void AppendContentDouble(std::string& out, double value) {
+  // Whole numbers below a million have six digits or fewer: their text is the integer
+  // itself, "-0" for negative zero.
+  if (std::fabs(value) < 1e6 && value == std::trunc(value)) {
+    if (value == 0) {
+      out += std::signbit(value) ? "-0" : "0";
+      return;
+    }
+    AppendContentInteger(out, static_cast<std::int64_t>(value));
+    return;
+  }
   if (AppendFixed(out, value)) return;
   if (std::isinf(value)) {
     out += value < 0 ? "-1.#INF" : "1.#INF";
@@ -166,6 +208,78 @@ void AppendContentDouble(std::string& out, double value) {
   char text[40];
   char* end = LayOutGeneral(text, negative, digits, count, exponent);
   out.append(text, static_cast<size_t>(end - text));
+}
+
+bool AppendContentDecimal(std::string& out, std::string_view text) {
+  // Why the digits suffice. The number X read from a plain decimal D is the double nearest
+  // to D, so |X - D| <= 2^-53 |D| < 1.2e-15 * 10^E, where E is the exponent of D's first
+  // significant digit. Rounding to six digits goes by the boundaries B (six digits and a 5 in
+  // the seventh place). With at most 15 significant digits, D and B are both multiples of
+  // 10^(E-14): either D is B (a tie; the exact value of X decides, so we answer false) or
+  // |D - B| >= 10^(E-14), far more than |X - D|, and X rounds the way D does. D with six
+  // digits or fewer is its own rounding. At most 40 characters keep X a normal double.
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end && (*p == ' ' || *p == '\t')) ++p;
+  while (end != p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
+  if (p != end && *p == '+') ++p;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  if (p == end || end - p > 40) return false;
+  if (const char* last = PlainFixedEnd(p, end)) {
+    out.append(negative ? p - 1 : p, static_cast<size_t>(last - (negative ? p - 1 : p)));
+    return true;
+  }
+  char digits[48];
+  int count = 0;
+  int integerDigits = 0;  // significant digits before the point
+  int leadingZeros = 0;   // zeros after the point before the first significant digit
+  const char* const integerStart = p;
+  for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+    if (count == 0 && *p == '0') continue;
+    digits[count++] = *p;
+    ++integerDigits;
+  }
+  if (p == integerStart) return false;
+  if (p != end) {
+    if (*p != '.') return false;
+    const char* const fractionStart = ++p;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+      if (count == 0 && *p == '0') {
+        ++leadingZeros;
+        continue;
+      }
+      digits[count++] = *p;
+    }
+    if (p != end || p == fractionStart) return false;
+  }
+  while (count > 0 && digits[count - 1] == '0') --count;
+  if (count == 0) {
+    out += negative ? "-0" : "0";
+    return true;
+  }
+  if (count > 15) return false;
+  int exponent = integerDigits > 0 ? integerDigits - 1 : -(leadingZeros + 1);
+  if (count > 6) {
+    if (count == 7 && digits[6] == '5') return false;  // a tie
+    const bool up = digits[6] >= '5';
+    count = 6;
+    if (up) {
+      int k = 5;
+      while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+      if (k >= 0) {
+        ++digits[k];
+      } else {  // 9999995 and more: one digit more
+        digits[0] = '1';
+        ++exponent;
+      }
+    }
+    while (count > 1 && digits[count - 1] == '0') --count;
+  }
+  char buf[40];
+  char* last = LayOutGeneral(buf, negative, digits, count, exponent);
+  out.append(buf, static_cast<size_t>(last - buf));
+  return true;
 }
 
 void AppendContentInteger(std::string& out, std::int64_t value) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace integrity {
 
@@ -15,6 +16,15 @@ namespace integrity {
 // Values the content never normally holds get the texts of that platform's runtime:
 // infinity "1.#INF" / "-1.#INF", NaN "1.#QNAN" / "-1.#IND" (negative NaN).
 void AppendContentDouble(std::string& out, double value);
+
+// Appends the text AppendContentDouble gives for the number that the decimal `text` stands
+// for, taken from its digits without reading the number, and answers true; or appends
+// nothing and answers false when that cannot be sure to give the same bytes: anything but a
+// plain decimal ("-12.5", "0.000100", " +3 "; blanks and tabs around it and one leading '+'
+// are ignored, as the drawing's number reader ignores them), more than 15 significant digits,
+// or digits that end exactly half-way between two six-digit roundings. The caller then reads
+// the number and writes it with AppendContentDouble.
+bool AppendContentDecimal(std::string& out, std::string_view text);
 
 // Appends a signed decimal integer ("-" when negative), as used for colours, counts,
 // flags and handle halves.

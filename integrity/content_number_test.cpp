@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <limits>
 
@@ -116,6 +117,77 @@ TEST(ContentNumber, AgreesWithPrintfOnManyValues) {
     integrity::AppendContentDouble(out, value);
     ASSERT_EQ(out, PrintfReference(value)) << "bits " << std::bit_cast<std::uint64_t>(value);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct DecimalCase {
+  const char* text;
+  const char* written;  // null: the digits are not enough, the caller reads the number
+};
+
+TEST(ContentNumber, DecimalTextsAreWrittenFromTheirDigitsOnlyWhenThatIsExact) {
+  const DecimalCase cases[] = {
+      {"0", "0"},
+      {"-0", "-0"},
+      {"-0.000", "-0"},
+      {"+0", "0"},
+      {"7", "7"},
+      {"1234.500000", "1234.5"},
+      {"  +12.250\r", "12.25"},
+      {"\t-3", "-3"},
+      {"+-5", "-5"},                // the number reader takes a '+' and then the '-'
+      {"0.000120", "0.00012"},
+      {"0.0000120", "1.2e-005"},
+      {"999999", "999999"},
+      {"1000000", "1e+006"},
+      {"1234567.0", "1.23457e+006"},
+      {"999999.51", "1e+006"},      // the carry makes a seventh digit
+      {"99999.949", "99999.9"},
+      {"00012.5", "12.5"},
+      {"0.1234565", nullptr},       // seventh digit 5 and nothing after: the binary value decides
+      {"999999.5", nullptr},
+      {"1234567890123456", nullptr},  // sixteen significant digits
+      {"1e5", nullptr},
+      {".5", nullptr},
+      {"5.", nullptr},
+      {"abc", nullptr},
+      {"", nullptr},
+      {"12345678901234567890123456789012345678901", nullptr},  // longer than 40 characters
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    const bool written = integrity::AppendContentDecimal(out, c.text);
+    EXPECT_EQ(written, c.written != nullptr) << "text \"" << c.text << "\"";
+    EXPECT_EQ(out, std::string("x") + (c.written ? c.written : "")) << "text \"" << c.text << "\"";
+  }
+}
+
+// Random decimals of one to seventeen digits with the point anywhere: whenever the digits
+// are used, they give the text of the number the decimal reads as.
+TEST(ContentNumber, DecimalTextsAgreeWithPrintfOfTheirNumber) {
+  std::mt19937_64 random(4242);
+  std::uniform_int_distribution<int> length(1, 17), digit(0, 9), coin(0, 3);
+  int used = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::string text = coin(random) == 0 ? "-" : "";
+    const int n = length(random);
+    std::uniform_int_distribution<int> point(0, n);
+    const int at = point(random);
+    for (int k = 0; k < n; ++k) {
+      if (k == at && k > 0) text += '.';
+      // Runs of zeros and nines find the carries and the ties.
+      const int kind = coin(random);
+      text += static_cast<char>('0' + (kind == 0 ? 0 : kind == 1 ? 9 : kind == 2 ? 5 : digit(random)));
+    }
+    std::string out;
+    if (!integrity::AppendContentDecimal(out, text)) continue;
+    ++used;
+    ASSERT_EQ(out, PrintfReference(std::strtod(text.c_str(), nullptr))) << "text " << text;
+  }
+  EXPECT_GT(used, 100000) << "the digits were hardly ever used";
 }
 
 }  // namespace

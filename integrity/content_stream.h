@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/db/entity.h"
 #include "host/db/geometry.h"
+#include "host/db/tag.h"
 #include "integrity/content_number.h"
 
 namespace integrity {
@@ -28,10 +30,33 @@ class ContentStream {
     Double(x);
     Double(y);
   }
+  // A number as an entity stores it: the same text as Double(value.value()), taken from the
+  // stored digits where that is sure to give the same bytes.
+  void Real(const cadhost::TagReal& value) {
+    if (!value.present || !AppendContentDecimal(bytes_, value.text)) Double(value.value());
+  }
+  void Xyz(const cadhost::TagPoint& p) {
+    Real(p.x);
+    Real(p.y);
+    Real(p.z);
+  }
+  void Xy(const cadhost::TagPoint& p) {
+    Real(p.x);
+    Real(p.y);
+  }
   // An entity text in the ANSI code page. A zero unit inside the text is left out: the
   // content text ends at the first zero byte, so one inside a text would leave everything
   // after it unprotected.
   void Text(std::u16string_view wide);
+  // An entity text as the drawing stores it: the same bytes as Text(text.decoded()), without
+  // decoding an ASCII text when the code page holds ASCII as itself.
+  void Text(const AcDbStoredText& text) {
+    if (asciiIsAnsi_ && text.isPlainAscii()) {
+      bytes_.append(text.bytes());
+      return;
+    }
+    Text(text.decoded());
+  }
   // Plain narrow characters ("M", "empty").
   void Raw(std::string_view bytes) { bytes_.append(bytes); }
   // The zero byte that ends the content text.

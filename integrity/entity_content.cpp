@@ -18,6 +18,11 @@ const T& As(const AcDbEntity& e) {
   return static_cast<const T&>(e);
 }
 
+// The classes most drawings are made of read each entity in one pass (the values() queries
+// of the host) and write stored numbers from their digits; the rest ask one typed query per
+// value. Both give the same bytes; integrity/testing/reference_content.cpp is the plain form
+// the tests hold these writers to.
+
 void Colour(const AcDbEntity& e, ContentStream& out) { out.Integer(e.colorIndex()); }
 
 void StretchPoints(const AcDbEntity& e, ContentStream& out) {
@@ -64,16 +69,16 @@ void Dimension(const AcDbEntity& e, ContentStream& out, ContentRule) {
 }
 
 void Arc(const AcDbEntity& e, ContentStream& out, ContentRule) {
-  const auto& a = As<AcDbArc>(e);
-  out.Xyz(a.center());
-  out.Double(a.radius());
-  out.Double(a.startAngle());
-  out.Double(a.endAngle());
-  out.Double(a.totalAngle());
-  out.Double(a.length());
-  out.Double(a.thickness());
-  out.Xyz(a.normal());
-  Colour(e, out);
+  const AcDbArc::Values a = As<AcDbArc>(e).values();
+  out.Xyz(a.center);
+  out.Real(a.radius);
+  out.Double(a.startAngle);
+  out.Double(a.endAngle);
+  out.Double(a.totalAngle);
+  out.Double(a.length);
+  out.Real(a.thickness);
+  out.Xyz(a.normal);
+  out.Integer(a.colorIndex);
 }
 
 void BlockReference(const AcDbEntity& e, ContentStream& out, ContentRule) {
@@ -90,26 +95,26 @@ void Body(const AcDbEntity& e, ContentStream& out, ContentRule) {
 }
 
 void Circle(const AcDbEntity& e, ContentStream& out, ContentRule) {
-  const auto& c = As<AcDbCircle>(e);
-  out.Double(c.radius());
-  out.Xyz(c.center());
-  out.Double(c.thickness());
-  out.Xyz(c.normal());
-  out.Double(c.circumference());
-  out.Double(c.diameter());
-  Colour(e, out);
+  const AcDbCircle::Values c = As<AcDbCircle>(e).values();
+  out.Real(c.radius);
+  out.Xyz(c.center);
+  out.Real(c.thickness);
+  out.Xyz(c.normal);
+  out.Double(c.circumference);
+  out.Double(c.diameter);
+  out.Integer(c.colorIndex);
 }
 
 void Ellipse(const AcDbEntity& e, ContentStream& out, ContentRule) {
-  const auto& el = As<AcDbEllipse>(e);
-  out.Xyz(el.center());
-  out.Xyz(el.minorAxis());
-  out.Xyz(el.normal());
-  out.Double(el.radiusRatio());
-  out.Double(el.startAngle());
+  const AcDbEllipse::Values el = As<AcDbEllipse>(e).values();
+  out.Xyz(el.center);
+  out.Xyz(el.minorAxis);
+  out.Xyz(el.normal);
+  out.Real(el.radiusRatio);
+  out.Double(el.startAngle);
   // The colour is written twice; stored digests depend on it.
-  Colour(e, out);
-  Colour(e, out);
+  out.Integer(el.colorIndex);
+  out.Integer(el.colorIndex);
 }
 
 void Hatch(const AcDbEntity& e, ContentStream& out, ContentRule) {
@@ -152,11 +157,10 @@ void Hatch(const AcDbEntity& e, ContentStream& out, ContentRule) {
 void Image(const AcDbEntity& e, ContentStream& out, ContentRule) { StretchPoints(e, out); }
 
 void Line(const AcDbEntity& e, ContentStream& out, ContentRule) {
-  const auto& l = As<AcDbLine>(e);
-  AcGePoint3d start = l.startPoint(), end = l.endPoint();
-  out.Xy(start.x, start.y);
-  out.Xy(end.x, end.y);
-  Colour(e, out);
+  const AcDbLine::Values l = As<AcDbLine>(e).values();
+  out.Xy(l.start);
+  out.Xy(l.end);
+  out.Integer(l.colorIndex);
 }
 
 void Mline(const AcDbEntity& e, ContentStream& out, ContentRule) {
@@ -166,22 +170,22 @@ void Mline(const AcDbEntity& e, ContentStream& out, ContentRule) {
 }
 
 void MText(const AcDbEntity& e, ContentStream& out, ContentRule) {
-  const auto& m = As<AcDbMText>(e);
-  out.Xyz(m.location());
-  out.Xyz(m.direction());
-  out.Double(m.width());
-  out.Double(m.textHeight());
-  Colour(e, out);
-  out.Text(m.contents());
+  const AcDbMText::Values m = As<AcDbMText>(e).values();
+  out.Xyz(m.location);
+  out.Xyz(m.direction);
+  out.Real(m.width);
+  out.Real(m.textHeight);
+  out.Integer(m.colorIndex);
+  out.Text(m.contents);
 }
 
 void Point(const AcDbEntity& e, ContentStream& out, ContentRule) {
-  const auto& p = As<AcDbPoint>(e);
-  out.Xyz(p.position());
-  out.Double(p.thickness());
-  out.Xyz(p.normal());
-  out.Double(p.ecsRotation());
-  Colour(e, out);
+  const AcDbPoint::Values p = As<AcDbPoint>(e).values();
+  out.Xyz(p.position);
+  out.Real(p.thickness);
+  out.Xyz(p.normal);
+  out.Double(p.ecsRotation);
+  out.Integer(p.colorIndex);
 }
 
 void PolyFaceMesh(const AcDbEntity& e, ContentStream& out, ContentRule) {
@@ -202,19 +206,17 @@ void LightweightPolyline(const AcDbEntity& e, ContentStream& out, ContentRule ru
     Colour(e, out);
     return;
   }
-  const unsigned int count = p.numVerts();
-  for (unsigned int i = 0; i < count; ++i) {
-    AcGePoint2d pt;
-    double bulge = 0;
-    p.getPointAt(i, pt);
-    p.getBulgeAt(i, bulge);
-    out.Xy(pt.x, pt.y);
-    out.Double(bulge);
+  AcDbPolyline::Values values = p.values();
+  AcDbPolyline::VertexValues vertex;
+  while (values.vertices.next(vertex)) {
+    out.Real(vertex.x);
+    out.Real(vertex.y);
+    out.Real(vertex.bulge);
   }
-  Colour(e, out);
-  double width = kNoConstantWidth;
-  if (p.getConstantWidth(width) != Acad::eOk) width = kNoConstantWidth;
-  out.Double(width);
+  out.Integer(values.colorIndex);
+  // Where the polyline stores no constant width, or no number in its place.
+  values.constantWidth.fallback = kNoConstantWidth;
+  out.Real(values.constantWidth);
 }
 
 void Ray(const AcDbEntity& e, ContentStream& out, ContentRule) {
@@ -245,14 +247,14 @@ void Solid(const AcDbEntity& e, ContentStream& out, ContentRule) {
 }
 
 void Text(const AcDbEntity& e, ContentStream& out, ContentRule) {
-  const auto& t = As<AcDbText>(e);
-  out.Text(t.textString());
-  out.Xyz(t.position());
-  out.Xyz(t.alignmentPoint());
-  out.Xyz(t.normal());
-  out.Double(t.height());
-  out.Double(t.widthFactor());
-  Colour(e, out);
+  const AcDbText::Values t = As<AcDbText>(e).values();
+  out.Text(t.text);
+  out.Xyz(t.position);
+  out.Xyz(t.alignmentPoint);
+  out.Xyz(t.normal);
+  out.Real(t.height);
+  out.Real(t.widthFactor);
+  out.Integer(t.colorIndex);
 }
 
 void Trace(const AcDbEntity& e, ContentStream& out, ContentRule) {

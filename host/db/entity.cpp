@@ -1,5 +1,6 @@
 #include "host/db/entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -9,7 +10,49 @@
 namespace {
 constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr const char* kEnt = "AcDbEntity";
+constexpr AcGeVector3d kNoPoint{0, 0, 0};
+constexpr AcGeVector3d kUpNormal{0, 0, 1};
+
+// The formulas shared by the single queries and the values() of each class.
+double arcTotalAngle(double start, double end) {
+  double a = std::fmod(end - start, 2 * std::numbers::pi);
+  if (a <= 0) a += 2 * std::numbers::pi;
+  return a;
+}
+AcGeVector3d ellipseMinorAxis(const AcGeVector3d& normal, const AcGeVector3d& major, double ratio) {
+  return normal.crossProduct(major) * (ratio / std::max(normal.length(), 1e-300));
+}
+double paramToAngle(double p, double ratio) {
+  double a = std::atan2(ratio * std::sin(p), std::cos(p));
+  if (a < 0) a += 2 * std::numbers::pi;
+  return a;
+}
+// The text direction of a multiline text without group 11. The rotation is used as stored
+// (no conversion from degrees), as the single query direction() has always done.
+AcGeVector3d mtextDirection(double rotation) { return {std::cos(rotation), std::sin(rotation), 0}; }
+
+// One pass over `marker` for the codes a values() query reads; `at` receives their indexes.
+template <std::size_t N>
+void findAll(const cadhost::TagView& view, std::string_view marker, const int (&codes)[N], std::size_t (&at)[N]) {
+  view.findFirst(marker, codes, at);
+}
 }  // namespace
+
+static std::u16string decodeFor(const AcDbObject* o, std::string_view raw);
+
+bool AcDbStoredText::isPlainAscii() const {
+  // The decoder resolves "\U+XXXX" escapes; a text with "\U" or "\u" in it is decoded the
+  // long way even when it holds no real escape.
+  const std::string_view b = bytes();
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c == 0 || c >= 0x80) return false;
+    if (c == '\\' && i + 1 < b.size() && (b[i + 1] == 'U' || b[i + 1] == 'u')) return false;
+  }
+  return true;
+}
+
+std::u16string AcDbStoredText::decoded() const { return decodeFor(owner_, bytes()); }
 
 const AcRxClass* AcDbEntity::desc() { return acrxFindClass("AcDbEntity"); }
 
@@ -66,8 +109,10 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId) {
   return setLayer(name);
 }
 
-unsigned short AcDbEntity::colorIndex() const {
-  auto v = indexedView().integer(kEnt, 62);
+unsigned short AcDbEntity::colorIndex() const { return colorIndexIn(indexedView()); }
+
+unsigned short AcDbEntity::colorIndexIn(const cadhost::TagView& view) {
+  auto v = view.integer(kEnt, 62);
   if (!v) return 256;
   return static_cast<unsigned short>(std::abs(*v));  // a negative colour marks a layer "off"
 }
@@ -119,11 +164,7 @@ AcGePoint3d AcDbArc::center() const { return pointOr("AcDbCircle", 10); }
 double AcDbArc::radius() const { return realOr("AcDbCircle", 40, 0); }
 double AcDbArc::startAngle() const { return realOr("AcDbArc", 50, 0) * kDeg; }
 double AcDbArc::endAngle() const { return realOr("AcDbArc", 51, 0) * kDeg; }
-double AcDbArc::totalAngle() const {
-  double a = std::fmod(endAngle() - startAngle(), 2 * std::numbers::pi);
-  if (a <= 0) a += 2 * std::numbers::pi;
-  return a;
-}
+double AcDbArc::totalAngle() const { return arcTotalAngle(startAngle(), endAngle()); }
 double AcDbArc::length() const { return radius() * totalAngle(); }
 double AcDbArc::thickness() const { return realOr("AcDbCircle", 39, 0); }
 AcGeVector3d AcDbArc::normal() const { return normalIn("AcDbCircle"); }
@@ -132,14 +173,7 @@ AcGePoint3d AcDbEllipse::center() const { return pointOr("AcDbEllipse", 10); }
 AcGeVector3d AcDbEllipse::majorAxis() const { return pointOr("AcDbEllipse", 11); }
 AcGeVector3d AcDbEllipse::normal() const { return normalIn("AcDbEllipse"); }
 double AcDbEllipse::radiusRatio() const { return realOr("AcDbEllipse", 40, 1); }
-AcGeVector3d AcDbEllipse::minorAxis() const {
-  return normal().crossProduct(majorAxis()) * (radiusRatio() / std::max(normal().length(), 1e-300));
-}
-static double paramToAngle(double p, double ratio) {
-  double a = std::atan2(ratio * std::sin(p), std::cos(p));
-  if (a < 0) a += 2 * std::numbers::pi;
-  return a;
-}
+AcGeVector3d AcDbEllipse::minorAxis() const { return ellipseMinorAxis(normal(), majorAxis(), radiusRatio()); }
 double AcDbEllipse::startAngle() const { return paramToAngle(realOr("AcDbEllipse", 41, 0), radiusRatio()); }
 double AcDbEllipse::endAngle() const {
   return paramToAngle(realOr("AcDbEllipse", 42, 2 * std::numbers::pi), radiusRatio());
@@ -175,8 +209,7 @@ double AcDbText::rotation() const { return realOr("AcDbText", 50, 0) * kDeg; }
 AcGePoint3d AcDbMText::location() const { return pointOr("AcDbMText", 10); }
 AcGeVector3d AcDbMText::direction() const {
   if (auto d = indexedView().point("AcDbMText", 11)) return *d;
-  double r = realOr("AcDbMText", 50, 0);
-  return {std::cos(r), std::sin(r), 0};
+  return mtextDirection(realOr("AcDbMText", 50, 0));
 }
 double AcDbMText::width() const { return realOr("AcDbMText", 41, 0); }
 double AcDbMText::textHeight() const { return realOr("AcDbMText", 40, 0); }
@@ -255,4 +288,116 @@ Acad::ErrorStatus AcDb3dSolid::getMassProp(AcDb3dSolidMassProps& props) const {
 Acad::ErrorStatus AcDbBody::getStretchPoints(AcGePoint3dArray& points) const {
   points.clear();
   return Acad::eOk;
+}
+
+// ---- values(): one pass over a subclass for everything the single queries read ----
+
+AcDbLine::Values AcDbLine::values() const {
+  static constexpr int kCodes[] = {10, 11, 39, 210};
+  std::size_t at[4];
+  const cadhost::TagView v = indexedView();
+  findAll(v, "AcDbLine", kCodes, at);
+  return {v.pointAt(at[0], 10, kNoPoint), v.pointAt(at[1], 11, kNoPoint), v.realAt(at[2], 0),
+          v.pointAt(at[3], 210, kUpNormal), colorIndexIn(v)};
+}
+
+AcDbCircle::Values AcDbCircle::values() const {
+  static constexpr int kCodes[] = {10, 40, 39, 210};
+  std::size_t at[4];
+  const cadhost::TagView v = indexedView();
+  findAll(v, "AcDbCircle", kCodes, at);
+  Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
+             colorIndexIn(v), 0, 0};
+  const double radius = out.radius.value();
+  out.circumference = 2 * std::numbers::pi * radius;
+  out.diameter = 2 * radius;
+  return out;
+}
+
+AcDbArc::Values AcDbArc::values() const {
+  static constexpr int kCircleCodes[] = {10, 40, 39, 210};
+  static constexpr int kArcCodes[] = {50, 51};
+  std::size_t at[4], angleAt[2];
+  const cadhost::TagView v = indexedView();
+  findAll(v, "AcDbCircle", kCircleCodes, at);
+  findAll(v, "AcDbArc", kArcCodes, angleAt);
+  Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
+             colorIndexIn(v), 0, 0, 0, 0};
+  out.startAngle = v.realAt(angleAt[0], 0).value() * kDeg;
+  out.endAngle = v.realAt(angleAt[1], 0).value() * kDeg;
+  out.totalAngle = arcTotalAngle(out.startAngle, out.endAngle);
+  out.length = out.radius.value() * out.totalAngle;
+  return out;
+}
+
+AcDbEllipse::Values AcDbEllipse::values() const {
+  static constexpr int kCodes[] = {10, 11, 210, 40, 41};
+  std::size_t at[5];
+  const cadhost::TagView v = indexedView();
+  findAll(v, "AcDbEllipse", kCodes, at);
+  Values out{v.pointAt(at[0], 10, kNoPoint), v.pointAt(at[1], 11, kNoPoint), v.pointAt(at[2], 210, kUpNormal),
+             v.realAt(at[3], 1), colorIndexIn(v), {}, 0};
+  const double ratio = out.radiusRatio.value();
+  out.minorAxis = ellipseMinorAxis(out.normal.value(), out.majorAxis.value(), ratio);
+  out.startAngle = paramToAngle(v.realAt(at[4], 0).value(), ratio);
+  return out;
+}
+
+AcDbPoint::Values AcDbPoint::values() const {
+  static constexpr int kCodes[] = {10, 39, 210, 50};
+  std::size_t at[4];
+  const cadhost::TagView v = indexedView();
+  findAll(v, "AcDbPoint", kCodes, at);
+  Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.pointAt(at[2], 210, kUpNormal), colorIndexIn(v), 0};
+  out.ecsRotation = v.realAt(at[3], 0).value() * kDeg;
+  return out;
+}
+
+AcDbText::Values AcDbText::values() const {
+  static constexpr int kCodes[] = {1, 10, 11, 210, 40, 41};
+  std::size_t at[6];
+  const cadhost::TagView v = indexedView();
+  findAll(v, "AcDbText", kCodes, at);
+  const std::string_view text = at[0] < tags().size() ? tags()[at[0]].value() : std::string_view();
+  return {AcDbStoredText(this, text),
+          v.pointAt(at[1], 10, kNoPoint),
+          v.pointAt(at[2], 11, kNoPoint),
+          v.pointAt(at[3], 210, kUpNormal),
+          v.realAt(at[4], 0),
+          v.realAt(at[5], 1),
+          colorIndexIn(v)};
+}
+
+AcDbMText::Values AcDbMText::values() const {
+  static constexpr int kCodes[] = {10, 11, 50, 41, 40, 1};
+  std::size_t at[6];
+  const cadhost::TagView v = indexedView();
+  findAll(v, "AcDbMText", kCodes, at);
+  Values out;
+  out.location = v.pointAt(at[0], 10, kNoPoint);
+  if (at[1] != std::string_view::npos) {
+    out.direction = v.pointAt(at[1], 11, kNoPoint);
+  } else {
+    out.direction = v.pointAt(at[1], 11, mtextDirection(v.realAt(at[2], 0).value()));
+  }
+  out.width = v.realAt(at[3], 0);
+  out.textHeight = v.realAt(at[4], 0);
+  // The contents as contents() joins them: every group 3 of the subclass (application groups
+  // included), then the group 1. Most texts have no group 3 and are used where they lie.
+  const cadhost::TagList& t = tags();
+  const std::string_view last = at[5] < t.size() ? t[at[5]].value() : std::string_view();
+  auto [b, e] = v.subclassRange("AcDbMText");
+  std::size_t chunks = 0;
+  for (std::size_t i = b; i < e; ++i) chunks += t[i].code == 3 ? 1 : 0;
+  if (chunks == 0) {
+    out.contents = AcDbStoredText(this, last);
+  } else {
+    std::string joined;
+    for (std::size_t i = b; i < e; ++i)
+      if (t[i].code == 3) joined += t[i].value();
+    joined += last;
+    out.contents = AcDbStoredText(this, std::move(joined));
+  }
+  out.colorIndex = colorIndexIn(v);
+  return out;
 }

@@ -9,9 +9,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/db/geometry.h"
 #include "host/db/object.h"
+
+// An entity text as the drawing stores it: bytes in the drawing's text encoding, "\U+XXXX"
+// escapes not yet resolved. It points into the entity's tags (or holds the joined pieces of a
+// text stored in several tags), so it is used while the entity stays open and unchanged.
+class AcDbStoredText {
+ public:
+  AcDbStoredText() = default;
+  AcDbStoredText(const AcDbObject* owner, std::string_view bytes) : owner_(owner), view_(bytes) {}
+  AcDbStoredText(const AcDbObject* owner, std::string joined)
+      : owner_(owner), joined_(std::move(joined)), isJoined_(true) {}
+  std::string_view bytes() const { return isJoined_ ? std::string_view(joined_) : view_; }
+  // True when the decoded text is the stored bytes themselves, one unit per byte: ASCII
+  // without zero bytes and without an escape. Such a text needs no decoding.
+  bool isPlainAscii() const;
+  // The text in UTF-16, decoded as the entity's text queries decode it.
+  std::u16string decoded() const;
+
+ private:
+  const AcDbObject* owner_ = nullptr;
+  std::string_view view_;
+  std::string joined_;
+  bool isJoined_ = false;
+};
 
 class AcDbEntity : public AcDbObject {
  public:
@@ -37,12 +61,23 @@ class AcDbEntity : public AcDbObject {
   double realOr(std::string_view marker, int code, double fallback) const;
   AcGePoint3d pointOr(std::string_view marker, int code, AcGePoint3d fallback = {}) const;
   AcGeVector3d normalIn(std::string_view marker) const;
+  // colorIndex() read through a view the caller already has.
+  static unsigned short colorIndexIn(const cadhost::TagView& view);
 };
 
 class AcDbCurve : public AcDbEntity {};
 
 class AcDbLine : public AcDbCurve {
  public:
+  // Everything a line holds, read in one pass over its tags (the same answers as the single
+  // queries below). Valid while the line stays open and unchanged.
+  struct Values {
+    cadhost::TagPoint start, end;
+    cadhost::TagReal thickness;
+    cadhost::TagPoint normal;
+    unsigned short colorIndex = 256;
+  };
+  Values values() const;
   AcDbLine();
   AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end);
   AcGePoint3d startPoint() const;
@@ -55,6 +90,16 @@ class AcDbLine : public AcDbCurve {
 
 class AcDbCircle : public AcDbCurve {
  public:
+  struct Values {
+    cadhost::TagPoint center;
+    cadhost::TagReal radius;
+    cadhost::TagReal thickness;
+    cadhost::TagPoint normal;
+    unsigned short colorIndex = 256;
+    double circumference = 0, diameter = 0;
+  };
+  // Everything a circle holds, in one pass (see AcDbLine::values).
+  Values values() const;
   AcDbCircle();
   AcDbCircle(const AcGePoint3d& center, double radius);
   AcGePoint3d center() const;
@@ -69,6 +114,16 @@ class AcDbCircle : public AcDbCurve {
 
 class AcDbArc : public AcDbCurve {
  public:
+  struct Values {
+    cadhost::TagPoint center;
+    cadhost::TagReal radius;
+    cadhost::TagReal thickness;
+    cadhost::TagPoint normal;
+    unsigned short colorIndex = 256;
+    double startAngle = 0, endAngle = 0, totalAngle = 0, length = 0;  // radians
+  };
+  // Everything an arc holds, in one pass (see AcDbLine::values).
+  Values values() const;
   AcGePoint3d center() const;
   double radius() const;
   double startAngle() const;
@@ -82,6 +137,15 @@ class AcDbArc : public AcDbCurve {
 
 class AcDbEllipse : public AcDbCurve {
  public:
+  struct Values {
+    cadhost::TagPoint center, majorAxis, normal;
+    cadhost::TagReal radiusRatio;
+    unsigned short colorIndex = 256;
+    AcGeVector3d minorAxis;
+    double startAngle = 0;
+  };
+  // Everything an ellipse holds, in one pass (see AcDbLine::values).
+  Values values() const;
   AcGePoint3d center() const;
   AcGeVector3d majorAxis() const;
   // normal x majorAxis scaled by the radius ratio.
@@ -95,6 +159,15 @@ class AcDbEllipse : public AcDbCurve {
 
 class AcDbPoint : public AcDbEntity {
  public:
+  struct Values {
+    cadhost::TagPoint position;
+    cadhost::TagReal thickness;
+    cadhost::TagPoint normal;
+    unsigned short colorIndex = 256;
+    double ecsRotation = 0;
+  };
+  // Everything a point holds, in one pass (see AcDbLine::values).
+  Values values() const;
   AcGePoint3d position() const;
   double thickness() const;
   AcGeVector3d normal() const;
@@ -117,6 +190,14 @@ class AcDbXline : public AcDbCurve {
 
 class AcDbText : public AcDbEntity {
  public:
+  struct Values {
+    AcDbStoredText text;
+    cadhost::TagPoint position, alignmentPoint, normal;
+    cadhost::TagReal height, widthFactor;
+    unsigned short colorIndex = 256;
+  };
+  // Everything a text holds, in one pass (see AcDbLine::values).
+  Values values() const;
   std::u16string textString() const;
   AcGePoint3d position() const;
   // The alignment point (group 11); (0, 0, 0) when the drawing has none.
@@ -131,6 +212,16 @@ class AcDbAttribute : public AcDbText {};
 
 class AcDbMText : public AcDbEntity {
  public:
+  struct Values {
+    cadhost::TagPoint location;
+    // Group 11 as stored, else the direction worked out from the rotation (as direction()).
+    cadhost::TagPoint direction;
+    cadhost::TagReal width, textHeight;
+    AcDbStoredText contents;
+    unsigned short colorIndex = 256;
+  };
+  // Everything a multiline text holds, in one pass (see AcDbLine::values).
+  Values values() const;
   AcGePoint3d location() const;
   // The text's x direction: group 11, else from the rotation (group 50), else (1, 0, 0).
   AcGeVector3d direction() const;

@@ -82,6 +82,33 @@ Acad::ErrorStatus AcDbPolyline::getEndPoint(AcGePoint3d& p) const {
   return Acad::eOk;
 }
 
+AcDbPolyline::Values AcDbPolyline::values() const {
+  static constexpr int kCodes[] = {43};
+  std::size_t at[1];
+  const cadhost::TagView v = indexedView();
+  v.findFirst("AcDbPolyline", kCodes, at);
+  auto [b, e] = v.subclassRange("AcDbPolyline");
+  Values out;
+  out.vertices.tags_ = tags().data();
+  out.vertices.at_ = b;
+  out.vertices.end_ = e;
+  out.constantWidth = v.realAt(at[0], 0);
+  out.colorIndex = colorIndexIn(v);
+  return out;
+}
+
+bool AcDbPolyline::VertexReader::next(VertexValues& vertex) {
+  // The rules of readVertices: a vertex starts at each group 10 of the subclass, its y is a
+  // group 20 right after it, and its bulge the last group 42 before the next vertex.
+  while (at_ < end_ && tags_[at_].code != 10) ++at_;
+  if (at_ >= end_) return false;
+  vertex = VertexValues{{tags_[at_].value(), true, 0}, {}, {}};
+  if (at_ + 1 < end_ && tags_[at_ + 1].code == 20) vertex.y = {tags_[at_ + 1].value(), true, 0};
+  for (++at_; at_ < end_ && tags_[at_].code != 10; ++at_)
+    if (tags_[at_].code == 42) vertex.bulge = {tags_[at_].value(), true, 0};
+  return true;
+}
+
 AcGePoint3d AcDbVertex::position() const { return pointOr("", 10); }
 
 std::unique_ptr<AcDbObjectIterator> AcDbOldPolylineBase::vertexIterator() const {

@@ -14,6 +14,32 @@ class AcDbPolyline : public AcDbCurve {
     AcGePoint2d pt;
     double bulge = 0;
   };
+  // A vertex as stored: the values getPointAt and getBulgeAt give, not yet read from their
+  // texts.
+  struct VertexValues {
+    cadhost::TagReal x, y, bulge;
+  };
+  // Walks the stored vertices in order straight over the tags, without keeping them.
+  // Valid while the polyline stays open and unchanged.
+  class VertexReader {
+   public:
+    // The next vertex; false after the last.
+    bool next(VertexValues& vertex);
+
+   private:
+    friend class AcDbPolyline;
+    const cadhost::Tag* tags_ = nullptr;
+    std::size_t at_ = 0, end_ = 0;
+  };
+  // Everything the polyline holds, in one pass (see AcDbLine::values). `constantWidth` is
+  // present when the polyline stores group 43; where getConstantWidth fails (no such tag, or
+  // no number in it) its value is the fallback, which the caller chooses.
+  struct Values {
+    VertexReader vertices;
+    cadhost::TagReal constantWidth;
+    unsigned short colorIndex = 256;
+  };
+  Values values() const;
   // Every vertex with its bulge, in order, in one pass.
   std::vector<Vertex> vertices() const;
 

@@ -247,6 +247,41 @@ std::optional<std::size_t> TagView::find(std::string_view marker, int code, std:
   return std::nullopt;
 }
 
+void TagView::findFirst(std::string_view marker, std::span<const int> codes, std::span<std::size_t> at) const {
+  for (std::size_t& a : at) a = std::string_view::npos;
+  auto [b, e] = subclassRange(marker);
+  std::size_t missing = codes.size();
+  int depth = 0;
+  for (std::size_t i = b; i < e && missing > 0; ++i) {
+    const Tag& t = tags_[i];
+    if (t.code == 102) {
+      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
+      continue;
+    }
+    if (depth) continue;
+    for (std::size_t k = 0; k < codes.size(); ++k)
+      if (codes[k] == t.code && at[k] == std::string_view::npos) {
+        at[k] = i;
+        --missing;
+      }
+  }
+}
+
+TagReal TagView::realAt(std::size_t at, double fallback) const {
+  if (at >= tags_.size()) return TagReal{{}, false, fallback};
+  return TagReal{tags_[at].value(), true, fallback};
+}
+
+TagPoint TagView::pointAt(std::size_t at, int code, const AcGePoint3d& fallback) const {
+  if (at >= tags_.size())
+    return TagPoint{{{}, false, fallback.x}, {{}, false, fallback.y}, {{}, false, fallback.z}};
+  // The same neighbours point() reads: y and z only when they follow x directly.
+  TagPoint p{{tags_[at].value(), true, 0}, {}, {}};
+  if (at + 1 < tags_.size() && tags_[at + 1].code == code + 10) p.y = {tags_[at + 1].value(), true, 0};
+  if (at + 2 < tags_.size() && tags_[at + 2].code == code + 20) p.z = {tags_[at + 2].value(), true, 0};
+  return p;
+}
+
 std::optional<double> TagView::real(std::string_view marker, int code) const {
   auto i = find(marker, code);
   if (!i) return std::nullopt;

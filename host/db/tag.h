@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,30 @@ TagType tagTypeOf(int code);
 
 class TagIndex;
 
+// A real number as an object stores it: the text of its tag, read only when the value is
+// wanted, and the value that stands when there is no such tag or its text is no number.
+// A caller that writes the number as text again can take the digits from `text` rather than
+// read and format the value. `text` points into the object's tags: it is valid while the
+// object stays open and unchanged.
+struct TagReal {
+  std::string_view text;
+  bool present = false;  // the object has the tag
+  double fallback = 0;
+  double value() const {
+    if (present)
+      if (std::optional<double> v = parseDouble(text)) return *v;
+    return fallback;
+  }
+};
+
+// A point as an object stores it, one TagReal per coordinate. When the object has the point's
+// first tag, a coordinate whose tag is missing or holds no number is 0; when it has not, the
+// three coordinates are the point's default.
+struct TagPoint {
+  TagReal x, y, z;
+  AcGePoint3d value() const { return {x.value(), y.value(), z.value()}; }
+};
+
 // A view of one object's tags with look-ups by subclass and group code.
 // Tags in application groups ("102 {NAME" ... "102 }") and extended data (from the first
 // 1001) are not part of any subclass and are never matched.
@@ -99,6 +124,16 @@ class TagView {
   std::optional<std::string_view> text(std::string_view marker, int code) const;
   // A point stored as code, code+10, code+20.
   std::optional<AcGePoint3d> point(std::string_view marker, int code) const;
+  // For a typed class that reads several values of one subclass: in one pass over the
+  // subclass, at[k] becomes the index that find(marker, codes[k]) gives, or npos when it
+  // gives nothing. `at` has as many elements as `codes`.
+  void findFirst(std::string_view marker, std::span<const int> codes, std::span<std::size_t> at) const;
+  // The value at index `at` (from findFirst; npos for none) as real(marker, code) answers it,
+  // with `fallback` where real() answers nothing.
+  TagReal realAt(std::size_t at, double fallback) const;
+  // The point whose first tag (group `code`) is at index `at`, as point(marker, code) reads
+  // it, with `fallback` where point() answers nothing.
+  TagPoint pointAt(std::size_t at, int code, const AcGePoint3d& fallback) const;
   // [begin, end) of the data tags of a subclass (after its marker).
   std::pair<std::size_t, std::size_t> subclassRange(std::string_view marker) const;
   // Index of the first extended-data tag (1001), or tags.size().
