@@ -7,6 +7,16 @@
 namespace integrity {
 namespace {
 
+// Short copies of a few bytes, without a library call per number.
+char* Copy(char* out, const char* from, const char* end) {
+  while (from != end) *out++ = *from++;
+  return out;
+}
+char* Copy(char* out, const char* text) {
+  while (*text != 0) *out++ = *text++;
+  return out;
+}
+
 // Lays out mantissa digits and a decimal exponent in the "%g" form with three-digit exponents:
 // fixed form when -4 <= exponent < 6, else one digit, the point, the rest, "e", sign, digits.
 // `digits` holds no trailing zeros. Writes into `p` (at most 32 characters) and returns the end.
@@ -50,19 +60,16 @@ char* LayOutGeneral(char* p, bool negative, const char* digits, int count, int e
 
 // The exact "%.6g" path: std::to_chars with a precision follows the printf rules; only the
 // exponent needs widening from two to three digits.
-void AppendRounded(std::string& out, double value) {
+char* WriteRounded(char* out, double value) {
   char buf[48];
   auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
   const char* end = result.ptr;
   const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(end - buf)));
-  if (e == nullptr) {
-    out.append(buf, static_cast<size_t>(end - buf));
-    return;
-  }
-  out.append(buf, static_cast<size_t>(e + 2 - buf));  // mantissa, 'e' and the sign
+  if (e == nullptr) return Copy(out, buf, end);
+  out = Copy(out, buf, e + 2);  // mantissa, 'e' and the sign
   const char* digits = e + 2;
-  for (std::ptrdiff_t n = end - digits; n < 3; ++n) out += '0';
-  out.append(digits, static_cast<size_t>(end - digits));
+  for (std::ptrdiff_t n = end - digits; n < 3; ++n) *out++ = '0';
+  return Copy(out, digits, end);
 }
 
 // The common case, without text conversion: a value whose six-digit rounding has a decimal
@@ -72,21 +79,21 @@ void AppendRounded(std::string& out, double value) {
 // rounding of the exact value X, and the text is m with the point put in. Values near a tie,
 // and those whose rounding leaves [10^5, 10^6) (E guessed one off at a power of ten, or
 // 999999.5 carrying into a seventh digit), answer false and take the general path.
-bool AppendFixed(std::string& out, double value) {
+char* WriteFixed(char* out, double value) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   // kStarts[i]: where exponent i - 3 begins (10^(i-3) as the nearest double).
   static constexpr double kStarts[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-4 && magnitude < 1e6)) return false;
+  if (!(magnitude >= 1e-4 && magnitude < 1e6)) return nullptr;
   int e = -4;
   while (e < 5 && magnitude >= kStarts[e + 4]) ++e;
   const double scaled = magnitude * kPow10[5 - e];
   const double whole = std::floor(scaled);
   const double fraction = scaled - whole;
   constexpr double kMargin = 1.0 / (1u << 30);
-  if (std::fabs(fraction - 0.5) <= kMargin) return false;
+  if (std::fabs(fraction - 0.5) <= kMargin) return nullptr;
   const auto m = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
-  if (m < 100000 || m > 999999) return false;
+  if (m < 100000 || m > 999999) return nullptr;
   char digits[6];
   std::uint32_t rest = m;
   for (int i = 5; i >= 0; --i) {
@@ -95,10 +102,7 @@ bool AppendFixed(std::string& out, double value) {
   }
   int count = 6;
   while (digits[count - 1] == '0') --count;
-  char text[24];
-  char* end = LayOutGeneral(text, std::signbit(value), digits, count, e);
-  out.append(text, static_cast<size_t>(end - text));
-  return true;
+  return LayOutGeneral(out, std::signbit(value), digits, count, e);
 }
 
 // The common decimal of a drawing ("1234.500000", "0.35", "-0.000120", "7"): at most six
@@ -135,33 +139,20 @@ const char* PlainFixedEnd(const char* p, const char* end) {
 
 }  // namespace
 
-void AppendContentDouble(std::string& out, double value) {
+char* WriteContentDouble(char* out, double value) {
   // Whole numbers below a million have six digits or fewer: their text is the integer
   // itself, "-0" for negative zero.
   if (std::fabs(value) < 1e6 && value == std::trunc(value)) {
-    if (value == 0) {
-      out += std::signbit(value) ? "-0" : "0";
-      return;
-    }
-    AppendContentInteger(out, static_cast<std::int64_t>(value));
-    return;
+    if (value == 0) return Copy(out, std::signbit(value) ? "-0" : "0");
+    return WriteContentInteger(out, static_cast<std::int64_t>(value));
   }
-  if (AppendFixed(out, value)) return;
-  if (std::isinf(value)) {
-    out += value < 0 ? "-1.#INF" : "1.#INF";
-    return;
-  }
-  if (std::isnan(value)) {
-    out += std::signbit(value) ? "-1.#IND" : "1.#QNAN";
-    return;
-  }
+  if (char* end = WriteFixed(out, value)) return end;
+  if (std::isinf(value)) return Copy(out, value < 0 ? "-1.#INF" : "1.#INF");
+  if (std::isnan(value)) return Copy(out, std::signbit(value) ? "-1.#IND" : "1.#QNAN");
   // Subnormal numbers have so few bits that their shortest text can lie far from the exact
   // value; they take the exact path.
   const int kind = std::fpclassify(value);
-  if (kind != FP_NORMAL && kind != FP_ZERO) {
-    AppendRounded(out, value);
-    return;
-  }
+  if (kind != FP_NORMAL && kind != FP_ZERO) return WriteRounded(out, value);
   // Fast path from the shortest text S that reads back as the value X (std::to_chars, within
   // half a unit in the last place of X). Rounding S to six significant digits gives the same
   // digits as rounding X, unless a rounding boundary B (six digits followed by a 5) lies
@@ -185,10 +176,7 @@ void AppendContentDouble(std::string& out, double value) {
   int exponent = 0;
   std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
   if (count > 6) {
-    if (count == 7 && digits[6] == '5') {
-      AppendRounded(out, value);
-      return;
-    }
+    if (count == 7 && digits[6] == '5') return WriteRounded(out, value);
     // Round half up on the seventh digit: it is not a tie (see above), so up means above half.
     const bool up = digits[6] >= '5';
     count = 6;
@@ -205,12 +193,10 @@ void AppendContentDouble(std::string& out, double value) {
   }
   while (count > 1 && digits[count - 1] == '0') --count;
   if (count == 1 && digits[0] == '0') exponent = 0;  // zero, with its sign
-  char text[40];
-  char* end = LayOutGeneral(text, negative, digits, count, exponent);
-  out.append(text, static_cast<size_t>(end - text));
+  return LayOutGeneral(out, negative, digits, count, exponent);
 }
 
-bool AppendContentDecimal(std::string& out, std::string_view text) {
+char* WriteContentDecimal(char* out, std::string_view text) {
   // Why the digits suffice. The number X read from a plain decimal D is the double nearest
   // to D, so |X - D| <= 2^-53 |D| < 1.2e-15 * 10^E, where E is the exponent of D's first
   // significant digit. Rounding to six digits goes by the boundaries B (six digits and a 5 in
@@ -225,10 +211,9 @@ bool AppendContentDecimal(std::string& out, std::string_view text) {
   if (p != end && *p == '+') ++p;
   const bool negative = p != end && *p == '-';
   if (negative) ++p;
-  if (p == end || end - p > 40) return false;
+  if (p == end || end - p > 40) return nullptr;
   if (const char* last = PlainFixedEnd(p, end)) {
-    out.append(negative ? p - 1 : p, static_cast<size_t>(last - (negative ? p - 1 : p)));
-    return true;
+    return Copy(out, negative ? p - 1 : p, last);
   }
   char digits[48];
   int count = 0;
@@ -240,9 +225,9 @@ bool AppendContentDecimal(std::string& out, std::string_view text) {
     digits[count++] = *p;
     ++integerDigits;
   }
-  if (p == integerStart) return false;
+  if (p == integerStart) return nullptr;
   if (p != end) {
-    if (*p != '.') return false;
+    if (*p != '.') return nullptr;
     const char* const fractionStart = ++p;
     for (; p != end && *p >= '0' && *p <= '9'; ++p) {
       if (count == 0 && *p == '0') {
@@ -251,17 +236,14 @@ bool AppendContentDecimal(std::string& out, std::string_view text) {
       }
       digits[count++] = *p;
     }
-    if (p != end || p == fractionStart) return false;
+    if (p != end || p == fractionStart) return nullptr;
   }
   while (count > 0 && digits[count - 1] == '0') --count;
-  if (count == 0) {
-    out += negative ? "-0" : "0";
-    return true;
-  }
-  if (count > 15) return false;
+  if (count == 0) return Copy(out, negative ? "-0" : "0");
+  if (count > 15) return nullptr;
   int exponent = integerDigits > 0 ? integerDigits - 1 : -(leadingZeros + 1);
   if (count > 6) {
-    if (count == 7 && digits[6] == '5') return false;  // a tie
+    if (count == 7 && digits[6] == '5') return nullptr;  // a tie
     const bool up = digits[6] >= '5';
     count = 6;
     if (up) {
@@ -276,16 +258,29 @@ bool AppendContentDecimal(std::string& out, std::string_view text) {
     }
     while (count > 1 && digits[count - 1] == '0') --count;
   }
-  char buf[40];
-  char* last = LayOutGeneral(buf, negative, digits, count, exponent);
-  out.append(buf, static_cast<size_t>(last - buf));
+  return LayOutGeneral(out, negative, digits, count, exponent);
+}
+
+char* WriteContentInteger(char* out, std::int64_t value) {
+  return std::to_chars(out, out + kContentNumberRoom, value).ptr;
+}
+
+void AppendContentDouble(std::string& out, double value) {
+  char buf[kContentNumberRoom];
+  out.append(buf, static_cast<size_t>(WriteContentDouble(buf, value) - buf));
+}
+
+bool AppendContentDecimal(std::string& out, std::string_view text) {
+  char buf[kContentNumberRoom];
+  const char* end = WriteContentDecimal(buf, text);
+  if (end == nullptr) return false;
+  out.append(buf, static_cast<size_t>(end - buf));
   return true;
 }
 
 void AppendContentInteger(std::string& out, std::int64_t value) {
-  char buf[24];
-  auto result = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, static_cast<size_t>(result.ptr - buf));
+  char buf[kContentNumberRoom];
+  out.append(buf, static_cast<size_t>(WriteContentInteger(buf, value) - buf));
 }
 
 }  // namespace integrity

@@ -6,6 +6,7 @@
 // platform that signed the first drawings: "%g"-style, six significant digits, trailing zeros
 // dropped, and an exponent with a sign and at least three digits ("1.23457e+006", "1e-005").
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ void AppendContentDouble(std::string& out, double value);
 // or digits that end exactly half-way between two six-digit roundings. The caller then reads
 // the number and writes it with AppendContentDouble.
 bool AppendContentDecimal(std::string& out, std::string_view text);
+
+// The same three texts written at `out`, which has room for kContentNumberRoom characters;
+// each answers where the text ends (WriteContentDecimal null where AppendContentDecimal
+// answers false, having written nothing that counts).
+inline constexpr std::size_t kContentNumberRoom = 48;
+char* WriteContentDouble(char* out, double value);
+char* WriteContentDecimal(char* out, std::string_view text);
+char* WriteContentInteger(char* out, std::int64_t value);
 
 // Appends a signed decimal integer ("-" when negative), as used for colours, counts,
 // flags and handle halves.

@@ -20,6 +20,7 @@ bool ContentStream::AsciiIsAnsi() {
 }
 
 void ContentStream::Text(std::u16string_view wide) {
+  Flush();
   if (asciiIsAnsi_) {
     bool ascii = true;
     for (char16_t unit : wide) ascii = ascii && unit > 0 && unit < 0x80;
@@ -40,6 +41,7 @@ void ContentStream::Text(std::u16string_view wide) {
 }
 
 std::string_view ContentStream::ContentText() const {
+  Flush();
   const void* zero = std::memchr(bytes_.data(), 0, bytes_.size());
   std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes_.data()) : bytes_.size();
   return std::string_view(bytes_.data(), length);
@@ -50,6 +52,7 @@ std::string_view ContentStream::ContentText() const {
 namespace integrity {
 
 std::string ContentStream::TakeContentText() {
+  Flush();
   bytes_.resize(ContentText().size());
   std::string text = std::move(bytes_);
   bytes_.clear();

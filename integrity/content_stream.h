@@ -19,8 +19,8 @@ namespace integrity {
 
 class ContentStream {
  public:
-  void Double(double value) { AppendContentDouble(bytes_, value); }
-  void Integer(std::int64_t value) { AppendContentInteger(bytes_, value); }
+  void Double(double value) { staged_ = static_cast<std::size_t>(WriteContentDouble(Room(), value) - stage_); }
+  void Integer(std::int64_t value) { staged_ = static_cast<std::size_t>(WriteContentInteger(Room(), value) - stage_); }
   void Xyz(const AcGeVector3d& p) {
     Double(p.x);
     Double(p.y);
@@ -33,7 +33,12 @@ class ContentStream {
   // A number as an entity stores it: the same text as Double(value.value()), taken from the
   // stored digits where that is sure to give the same bytes.
   void Real(const cadhost::TagReal& value) {
-    if (!value.present || !AppendContentDecimal(bytes_, value.text)) Double(value.value());
+    if (value.present)
+      if (const char* end = WriteContentDecimal(Room(), value.text)) {
+        staged_ = static_cast<std::size_t>(end - stage_);
+        return;
+      }
+    Double(value.value());
   }
   void Xyz(const cadhost::TagPoint& p) {
     Real(p.x);
@@ -52,27 +57,51 @@ class ContentStream {
   // decoding an ASCII text when the code page holds ASCII as itself.
   void Text(const AcDbStoredText& text) {
     if (asciiIsAnsi_ && text.isPlainAscii()) {
+      Flush();
       bytes_.append(text.bytes());
       return;
     }
     Text(text.decoded());
   }
   // Plain narrow characters ("M", "empty").
-  void Raw(std::string_view bytes) { bytes_.append(bytes); }
+  void Raw(std::string_view bytes) {
+    Flush();
+    bytes_.append(bytes);
+  }
   // The zero byte that ends the content text.
-  void Terminate() { bytes_.push_back('\0'); }
+  void Terminate() {
+    Flush();
+    bytes_.push_back('\0');
+  }
 
   // Everything written, terminator included.
-  const std::string& Bytes() const { return bytes_; }
+  const std::string& Bytes() const {
+    Flush();
+    return bytes_;
+  }
   // The content text: the bytes up to (not including) the first zero byte.
   std::string_view ContentText() const;
   // The content text, moved out of the stream (which is empty afterwards).
   std::string TakeContentText();
-  bool Empty() const { return bytes_.empty(); }
+  bool Empty() const { return staged_ == 0 && bytes_.empty(); }
   void Reserve(std::size_t n) { bytes_.reserve(n); }
 
  private:
-  std::string bytes_;
+  // Numbers are laid out in a small buffer and moved into bytes_ a few entities at a time:
+  // one append per block rather than one per number. Everything that reads bytes_ or writes
+  // it directly flushes the buffer first.
+  static constexpr std::size_t kStage = 1024;
+  char* Room() {
+    if (kStage - staged_ < kContentNumberRoom) Flush();
+    return stage_ + staged_;
+  }
+  void Flush() const {
+    bytes_.append(stage_, staged_);
+    staged_ = 0;
+  }
+  mutable std::string bytes_;
+  mutable std::size_t staged_ = 0;
+  mutable char stage_[kStage];
   // True when the ANSI code page writes ASCII characters as themselves, so that ASCII
   // texts need no conversion. Decided when the stream is made: the setting belongs to the
   // process and a stream lives for one signing or verification.
