@@ -19,8 +19,8 @@ int RuleOf(std::u16string_view version) {
 
 struct Cache {
   bool active = false;
-  std::map<std::pair<std::vector<std::u16string>, int>, std::string> texts;
-  std::string last;
+  std::map<std::pair<std::vector<std::u16string>, int>, BuiltContent> texts;
+  BuiltContent last;
 };
 
 Cache& TheCache() {
@@ -40,20 +40,22 @@ ContentCacheScope::~ContentCacheScope() {
   TheCache().texts.clear();
 }
 
-const std::string& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version) {
+const BuiltContent& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version) {
   Cache& cache = TheCache();
   const int rule = RuleOf(version);
   auto key = std::make_pair(layers, rule);
   if (cache.active) {
     if (auto found = cache.texts.find(key); found != cache.texts.end()) return found->second;
   }
-  std::string text = integrity::BuildContentText(storage::FetchWorkingDatabase(), layers, version,
-                                                 integrity::DrawingModifiedListReader());
+  BuiltContent built;
+  built.text = integrity::BuildContentText(storage::FetchWorkingDatabase(), layers, version,
+                                           integrity::DrawingModifiedListReader());
+  built.digest = integrity::DigestContent(built.text);
   if (!cache.active) {
-    cache.last = std::move(text);
+    cache.last = std::move(built);
     return cache.last;
   }
-  return cache.texts.emplace(std::move(key), std::move(text)).first->second;
+  return cache.texts.emplace(std::move(key), std::move(built)).first->second;
 }
 
 }  // namespace workflows

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "integrity/protected_content.h"
+
 namespace workflows {
 
 // While one of these lives, ContentFor keeps what it builds. Not nestable.
@@ -21,10 +23,17 @@ class ContentCacheScope {
   ContentCacheScope& operator=(const ContentCacheScope&) = delete;
 };
 
+// A content text and its digest, made together: every seal of a run compares its stored
+// digest with the same text's, so the text is hashed once, not once per seal.
+struct BuiltContent {
+  std::string text;
+  integrity::ContentDigest digest{};
+};
+
 // The content text of the working drawing's entities on `layers` by the rule `version`
-// selects ("empty" when no handle was written). Collecting refills the change tracker's
-// origin list; a cached answer leaves the list as the same collection left it. The reference
-// is valid until the next call.
-const std::string& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version);
+// selects ("empty" when no handle was written), with its digest. Collecting refills the
+// change tracker's origin list; a cached answer leaves the list as the same collection left
+// it. The reference is valid until the next call.
+const BuiltContent& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version);
 
 }  // namespace workflows

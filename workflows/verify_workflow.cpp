@@ -130,8 +130,9 @@ bool VerifyOneSeal(std::u16string_view name, storage::SealRecord& record, Verify
   CDwgDatabaseUtil::ClearOriginList();
   const std::vector<std::u16string> layers = SplitLayers(record.protectedLayers());
   const std::u16string version = record.version();
-  const std::string& content = ContentFor(layers, version);
-  const integrity::ContentDigest digest = integrity::DigestContent(content);
+  const BuiltContent& built = ContentFor(layers, version);
+  const std::string& content = built.text;
+  const integrity::ContentDigest& digest = built.digest;
 
   if (digest == record.digest()) return CheckSignature(record, storage::kCurrentLayout, stored, content, facts);
   if (version.empty()) {

@@ -15,6 +15,22 @@
 
 namespace cadhost {
 
+// A group code line in the writer's form, "  8\n", " 62\n" or "100\n" (codes 0 to 999 in
+// three places, no leading zeros), read from the four bytes at `p`: the code, or -1 for any
+// other line (the caller then reads it the general way).
+inline int writerCodeLine(const char* p) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (p[3] != '\n') return -1;
+  if (p[0] == ' ') {
+    if (p[1] == ' ') return digit(p[2]) ? p[2] - '0' : -1;
+    if (digit(p[1]) && p[1] != '0' && digit(p[2])) return (p[1] - '0') * 10 + (p[2] - '0');
+    return -1;
+  }
+  if (digit(p[0]) && p[0] != '0' && digit(p[1]) && digit(p[2]))
+    return (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
+  return -1;
+}
+
 class TagLineWalker {
  public:
   explicit TagLineWalker(std::string_view text)
@@ -23,6 +39,15 @@ class TagLineWalker {
   // The next tag; false at the end of the text (a code line without a value line ends it).
   bool next(Tag& tag) {
     if (p_ >= end_) return false;
+    if (end_ - p_ > 4) {
+      if (const int code = writerCodeLine(p_); code >= 0) {
+        const char* value = p_ + 4;
+        const char* valueEnd = lineEnd(value);
+        tag = Tag(code, std::string_view(value, static_cast<std::size_t>(valueEnd - value)));
+        p_ = valueEnd == end_ ? end_ : valueEnd + 1;
+        return true;
+      }
+    }
     const char* q = p_;
     while (q < end_ && *q == ' ') ++q;
     int code = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "host/db/tag_lines.h"
+
 namespace cadhost::dxf {
 
 bool TagReader::readLine(std::string_view& line) {
@@ -31,24 +33,10 @@ bool TagReader::readLine(std::string_view& line) {
   return true;
 }
 
-// The writer's form of a group code line, "  8\n", " 62\n" or "100\n" (codes 0 to 999 in
-// three places, no leading zeros): the code, or -1 for any other line.
-static int canonicalCode(const char* p) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (p[3] != '\n') return -1;
-  if (p[0] == ' ') {
-    if (p[1] == ' ') return digit(p[2]) ? p[2] - '0' : -1;
-    if (digit(p[1]) && p[1] != '0' && digit(p[2])) return (p[1] - '0') * 10 + (p[2] - '0');
-    return -1;
-  }
-  if (digit(p[0]) && p[0] != '0' && digit(p[1]) && digit(p[2])) return (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
-  return -1;
-}
-
 bool TagReader::nextCanonical(Tag& tag) {
   const std::size_t size = text_.size();
   if (size - pos_ < 5) return false;
-  const int code = canonicalCode(text_.data() + pos_);
+  const int code = writerCodeLine(text_.data() + pos_);
   if (code < 0) return false;
   const std::size_t value = pos_ + 4;
   std::size_t end = value;

@@ -41,7 +41,9 @@ using Bytes = std::vector<unsigned char>;
 
 // DER of a certificate; empty when it cannot be encoded.
 Bytes CertToDer(X509* cert);
-// Parses exactly one DER certificate (trailing bytes are refused); null on failure.
+// Parses exactly one DER certificate (trailing bytes are refused); null on failure. The
+// same bytes give the same certificate object again (a new reference to it): callers read
+// certificates and must not change them.
 X509Ptr CertFromDer(const unsigned char* data, size_t size);
 
 // Drops OpenSSL's queued error reports so that a failure does not leak into later calls.
