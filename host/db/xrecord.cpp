@@ -30,17 +30,19 @@ static std::pair<std::size_t, std::size_t> chainRange(const AcDbXrecord& x) {
 
 namespace {
 
-// One chain item from its tag; points take the tags of their other coordinates from `more`,
-// which answers the next tag's value when its code is the one asked for.
+// Appends the chain item of a tag; points take the tags of their other coordinates from
+// `more`, which answers the next tag's value when its code is the one asked for. The item is
+// made in place: seal records are tens of thousands of mostly empty texts.
 template <class NextIf>
-AcResBuf chainItem(int code, std::string_view value, bool utf8, const std::string& cp, NextIf&& more) {
-  AcResBuf rb;
+void addChainItem(AcResBufChain& chain, int code, std::string_view value, bool utf8, const std::string& cp,
+                  NextIf&& more) {
+  AcResBuf& rb = chain.emplace_back();
   rb.restype = code;
   if (AcDbXrecord::isPointCode(code)) {
     rb.point.x = cadhost::parseDouble(value).value_or(0);
     if (auto y = more(code + 10)) rb.point.y = cadhost::parseDouble(*y).value_or(0);
     if (auto z = more(code + 20)) rb.point.z = cadhost::parseDouble(*z).value_or(0);
-    return rb;
+    return;
   }
   switch (cadhost::tagTypeOf(code)) {
     case cadhost::TagType::kReal: rb.real = cadhost::parseDouble(value).value_or(0); break;
@@ -51,7 +53,6 @@ AcResBuf chainItem(int code, std::string_view value, bool utf8, const std::strin
       break;
     default: rb.text = std::u16string(value.begin(), value.end()); break;
   }
-  return rb;
 }
 
 // The chain read straight from a record's text as loaded (see AcDbObject::unsplitFileText),
@@ -90,12 +91,16 @@ void chainFromText(std::string_view text, bool utf8, const std::string& cp, AcRe
     first = false;
     const int code = t.code;
     const std::string_view value = t.value();
-    chain.push_back(chainItem(code, value, utf8, cp, [&](int want) -> std::optional<std::string_view> {
+    if (value.empty() && code >= 1 && code <= 9) {  // an empty text, the most common item by far
+      chain.emplace_back().restype = code;
+      continue;
+    }
+    addChainItem(chain, code, value, utf8, cp, [&](int want) -> std::optional<std::string_view> {
       if (held || !walk.next(t)) return std::nullopt;
       if (t.code == want) return t.value();
       held = true;
       return std::nullopt;
-    }));
+    });
   }
 }
 
@@ -115,10 +120,10 @@ Acad::ErrorStatus AcDbXrecord::rbChain(AcResBufChain& chain) const {
   // Seal records are chains of tens of thousands of items: one allocation for all of them.
   chain.reserve(e - b);
   for (std::size_t i = b; i < e; ++i) {
-    chain.push_back(chainItem(t[i].code, t[i].value(), utf8, cp, [&](int want) -> std::optional<std::string_view> {
+    addChainItem(chain, t[i].code, t[i].value(), utf8, cp, [&](int want) -> std::optional<std::string_view> {
       if (i + 1 < e && t[i + 1].code == want) return t[++i].value();
       return std::nullopt;
-    }));
+    });
   }
   return Acad::eOk;
 }

@@ -100,21 +100,9 @@ class Reader {
         in_.unread();
         break;
       }
-      if (t.code == 102) {
-        if (!t.value().empty() && t.value().front() == '{') {
-          if (depth) fail("an application group opens inside another");
-          depth = 1;
-        } else {
-          depth = 0;
-        }
-      }
-      auto type = tagTypeOf(t.code);
-      if (type == TagType::kReal && !parseDouble(t.value())) fail("group " + std::to_string(t.code) + " needs a number, found \"" + shown(t.value()) + "\"");
-      if ((type == TagType::kInt || type == TagType::kBool) && !parseInt(t.value()))
-        fail("group " + std::to_string(t.code) + " needs an integer, found \"" + shown(t.value()) + "\"");
-      const bool ownHandle = t.code == 5 || t.code == 105;
-      if ((type == TagType::kHandle || ownHandle) && !(t.value().empty() && !ownHandle) && !parseHex(t.value()))
-        fail("group " + std::to_string(t.code) + " needs a handle, found \"" + shown(t.value()) + "\"");
+      // Texts (codes 1 to 9 but the handle, 5) need no check; seal records are tens of
+      // thousands of them.
+      if (t.code > 9 || t.code == 5) check(t, depth);
       tags.push_back(t);
       canonical = canonical && in_.lastWasCanonical();
       end = in_.offset();
@@ -122,6 +110,25 @@ class Reader {
     recordText_ = std::string_view();
     if (canonical && !tags.empty() && end - start < UINT32_MAX)
       recordText_ = std::string_view(db_.fileText).substr(start, end - start);
+  }
+
+  // Checks a tag's value against its group code's type, and application-group nesting.
+  void check(const Tag& t, int& depth) {
+    if (t.code == 102) {
+      if (!t.value().empty() && t.value().front() == '{') {
+        if (depth) fail("an application group opens inside another");
+        depth = 1;
+      } else {
+        depth = 0;
+      }
+    }
+    auto type = tagTypeOf(t.code);
+    if (type == TagType::kReal && !parseDouble(t.value())) fail("group " + std::to_string(t.code) + " needs a number, found \"" + shown(t.value()) + "\"");
+    if ((type == TagType::kInt || type == TagType::kBool) && !parseInt(t.value()))
+      fail("group " + std::to_string(t.code) + " needs an integer, found \"" + shown(t.value()) + "\"");
+    const bool ownHandle = t.code == 5 || t.code == 105;
+    if ((type == TagType::kHandle || ownHandle) && !(t.value().empty() && !ownHandle) && !parseHex(t.value()))
+      fail("group " + std::to_string(t.code) + " needs a handle, found \"" + shown(t.value()) + "\"");
   }
 
   void header() {

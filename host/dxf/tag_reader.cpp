@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "host/db/tag_lines.h"
-
 namespace cadhost::dxf {
 
 bool TagReader::readLine(std::string_view& line) {
@@ -33,34 +31,7 @@ bool TagReader::readLine(std::string_view& line) {
   return true;
 }
 
-bool TagReader::nextCanonical(Tag& tag) {
-  const std::size_t size = text_.size();
-  if (size - pos_ < 5) return false;
-  const int code = writerCodeLine(text_.data() + pos_);
-  if (code < 0) return false;
-  const std::size_t value = pos_ + 4;
-  std::size_t end = value;
-  const std::size_t shortEnd = std::min(size, value + 16);
-  while (end < shortEnd && text_[end] != '\n') ++end;
-  if (end == shortEnd) {
-    end = text_.find('\n', end);
-    // The last line of the text, a carriage return or an overlong line: the general path
-    // decides what they are.
-    if (end == std::string_view::npos || end - value > kMaxLine) return false;
-  }
-  if (end > value && text_[end - 1] == '\r') return false;
-  tag = Tag(code, text_.substr(value, end - value));
-  pos_ = end + 1;
-  line_ += 2;
-  canonical_ = true;
-  return true;
-}
-
-bool TagReader::next(Tag& tag) {
-  lastPos_ = pos_;
-  lastLine_ = line_;
-  tagLine_ = line_ + 1;
-  if (nextCanonical(tag)) return true;
+bool TagReader::nextGeneral(Tag& tag) {
   std::string_view codeLine, value;
   canonical_ = false;
   if (!readLine(codeLine)) return false;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/db/tag.h"
+#include "host/db/tag_lines.h"
 
 namespace cadhost::dxf {
 
@@ -19,7 +20,12 @@ class TagReader {
 
   explicit TagReader(std::string_view text) : text_(text) {}
   // Reads the next tag; false at the end of the text or on error (see error()).
-  bool next(Tag& tag);
+  bool next(Tag& tag) {
+    lastPos_ = pos_;
+    lastLine_ = line_;
+    tagLine_ = line_ + 1;
+    return nextCanonical(tag) || nextGeneral(tag);
+  }
   // Puts the last tag back (one level).
   void unread() { pos_ = lastPos_; line_ = lastLine_; }
   bool atEnd() const { return pos_ >= text_.size(); }
@@ -37,8 +43,31 @@ class TagReader {
  private:
   bool readLine(std::string_view& line);
   // Reads a tag in the writer's form (see lastWasCanonical) with a code below 1000 quickly;
-  // false, having read nothing, for anything else.
-  bool nextCanonical(Tag& tag);
+  // false, having read nothing, for anything else. Inline: drawings are millions of tags.
+  bool nextCanonical(Tag& tag) {
+    const std::size_t size = text_.size();
+    if (size - pos_ < 5) return false;
+    const int code = writerCodeLine(text_.data() + pos_);
+    if (code < 0) return false;
+    const std::size_t value = pos_ + 4;
+    std::size_t end = value;
+    const std::size_t shortEnd = value + 16 < size ? value + 16 : size;
+    while (end < shortEnd && text_[end] != '\n') ++end;
+    if (end == shortEnd) {
+      end = text_.find('\n', end);
+      // The last line of the text, a carriage return or an overlong line: the general path
+      // decides what they are.
+      if (end == std::string_view::npos || end - value > kMaxLine) return false;
+    }
+    if (end > value && text_[end - 1] == '\r') return false;
+    tag = Tag(code, text_.substr(value, end - value));
+    pos_ = end + 1;
+    line_ += 2;
+    canonical_ = true;
+    return true;
+  }
+  // Any other tag, and the errors.
+  bool nextGeneral(Tag& tag);
   bool cr_ = false;  // the line just read ended in "\r\n" or at the end of the text
   bool canonical_ = false;
   std::string_view text_;
