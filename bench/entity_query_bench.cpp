@@ -104,6 +104,25 @@ void BM_CircleQueries(benchmark::State& state) {
 }
 BENCHMARK(BM_CircleQueries);
 
+// The same values read in one pass (AcDbCircle::values), as the content text reads them.
+void BM_CircleValues(benchmark::State& state) {
+  AcDbDatabase* db = Drawing(4);
+  const AcDbObjectId id = IdOf(db, 0xA01);
+  for (auto _ : state) {
+    AcDbCircle* c = nullptr;
+    if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) {
+      state.SkipWithError("circle does not open");
+      break;
+    }
+    const AcDbCircle::Values v = c->values();
+    double sum = v.radius.value() + v.center.x.value() + v.thickness.value() + v.normal.z.value() +
+                 v.circumference + v.diameter + v.colorIndex;
+    benchmark::DoNotOptimize(sum);
+    c->close();
+  }
+}
+BENCHMARK(BM_CircleValues);
+
 }  // namespace
 
 BENCHMARK_MAIN();

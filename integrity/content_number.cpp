@@ -206,9 +206,13 @@ char* WriteContentDecimal(char* out, std::string_view text) {
   // digits or fewer is its own rounding. At most 40 characters keep X a normal double.
   const char* p = text.data();
   const char* end = p + text.size();
-  while (p != end && (*p == ' ' || *p == '\t')) ++p;
-  while (end != p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
-  if (p != end && *p == '+') ++p;
+  if (p == end) return nullptr;
+  // Blanks and signs are rare: the common decimal starts and ends with a digit.
+  if (!(*p >= '0' && *p <= '9') || !(end[-1] >= '0' && end[-1] <= '9')) {
+    while (p != end && (*p == ' ' || *p == '\t')) ++p;
+    while (end != p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
+    if (p != end && *p == '+') ++p;
+  }
   const bool negative = p != end && *p == '-';
   if (negative) ++p;
   if (p == end || end - p > 40) return nullptr;

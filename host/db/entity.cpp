@@ -31,10 +31,34 @@ double paramToAngle(double p, double ratio) {
 // (no conversion from degrees), as the single query direction() has always done.
 AcGeVector3d mtextDirection(double rotation) { return {std::cos(rotation), std::sin(rotation), 0}; }
 
-// One pass over `marker` for the codes a values() query reads; `at` receives their indexes.
+// The colour as colorIndex() reads it, from the value of group 62 (nothing: by layer).
+unsigned short colourFrom(std::optional<long long> v) {
+  if (!v) return 256;
+  return static_cast<unsigned short>(std::abs(*v));  // a negative colour marks a layer "off"
+}
+
+// The first tag of each of `codes` in the class's own subclass `marker` (`at` receives
+// their indexes) and the colour, in one walk over the tags; answers the colour.
 template <std::size_t N>
-void findAll(const cadhost::TagView& view, std::string_view marker, const int (&codes)[N], std::size_t (&at)[N]) {
-  view.findFirst(marker, codes, at);
+unsigned short findAllAndColour(const cadhost::TagView& view, std::string_view marker, const int (&codes)[N],
+                                std::size_t (&at)[N]) {
+  static constexpr int kColour[] = {62};
+  std::size_t colourAt[1];
+  view.findFirst2(kEnt, kColour, colourAt, marker, codes, at);
+  const cadhost::TagList& tags = view.tags();
+  if (colourAt[0] >= tags.size()) return 256;
+  // Colours are one to three digits as a rule; anything else is read by the number reader.
+  const std::string_view text = tags[colourAt[0]].value();
+  if (!text.empty() && text.size() <= 3) {
+    unsigned value = 0;
+    bool digits = true;
+    for (char c : text) {
+      digits = digits && c >= '0' && c <= '9';
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (digits) return static_cast<unsigned short>(value);
+  }
+  return colourFrom(cadhost::parseInt(text));
 }
 }  // namespace
 
@@ -111,11 +135,7 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId) {
 
 unsigned short AcDbEntity::colorIndex() const { return colorIndexIn(indexedView()); }
 
-unsigned short AcDbEntity::colorIndexIn(const cadhost::TagView& view) {
-  auto v = view.integer(kEnt, 62);
-  if (!v) return 256;
-  return static_cast<unsigned short>(std::abs(*v));  // a negative colour marks a layer "off"
-}
+unsigned short AcDbEntity::colorIndexIn(const cadhost::TagView& view) { return colourFrom(view.integer(kEnt, 62)); }
 
 Acad::ErrorStatus AcDbEntity::setColorIndex(unsigned short color) {
   if (auto es = assertWriteEnabled(); es != Acad::eOk && objectId().slot()) return es;
@@ -295,19 +315,19 @@ Acad::ErrorStatus AcDbBody::getStretchPoints(AcGePoint3dArray& points) const {
 AcDbLine::Values AcDbLine::values() const {
   static constexpr int kCodes[] = {10, 11, 39, 210};
   std::size_t at[4];
-  const cadhost::TagView v = indexedView();
-  findAll(v, "AcDbLine", kCodes, at);
+  const cadhost::TagView v = view();
+  const unsigned short colour = findAllAndColour(v, "AcDbLine", kCodes, at);
   return {v.pointAt(at[0], 10, kNoPoint), v.pointAt(at[1], 11, kNoPoint), v.realAt(at[2], 0),
-          v.pointAt(at[3], 210, kUpNormal), colorIndexIn(v)};
+          v.pointAt(at[3], 210, kUpNormal), colour};
 }
 
 AcDbCircle::Values AcDbCircle::values() const {
   static constexpr int kCodes[] = {10, 40, 39, 210};
   std::size_t at[4];
-  const cadhost::TagView v = indexedView();
-  findAll(v, "AcDbCircle", kCodes, at);
+  const cadhost::TagView v = view();
+  const unsigned short colour = findAllAndColour(v, "AcDbCircle", kCodes, at);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
-             colorIndexIn(v), 0, 0};
+             colour, 0, 0};
   const double radius = out.radius.value();
   out.circumference = 2 * std::numbers::pi * radius;
   out.diameter = 2 * radius;
@@ -318,11 +338,10 @@ AcDbArc::Values AcDbArc::values() const {
   static constexpr int kCircleCodes[] = {10, 40, 39, 210};
   static constexpr int kArcCodes[] = {50, 51};
   std::size_t at[4], angleAt[2];
-  const cadhost::TagView v = indexedView();
-  findAll(v, "AcDbCircle", kCircleCodes, at);
-  findAll(v, "AcDbArc", kArcCodes, angleAt);
+  const cadhost::TagView v = view();
+  v.findFirst2("AcDbCircle", kCircleCodes, at, "AcDbArc", kArcCodes, angleAt);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
-             colorIndexIn(v), 0, 0, 0, 0};
+             colorIndex(), 0, 0, 0, 0};
   out.startAngle = v.realAt(angleAt[0], 0).value() * kDeg;
   out.endAngle = v.realAt(angleAt[1], 0).value() * kDeg;
   out.totalAngle = arcTotalAngle(out.startAngle, out.endAngle);
@@ -333,10 +352,10 @@ AcDbArc::Values AcDbArc::values() const {
 AcDbEllipse::Values AcDbEllipse::values() const {
   static constexpr int kCodes[] = {10, 11, 210, 40, 41};
   std::size_t at[5];
-  const cadhost::TagView v = indexedView();
-  findAll(v, "AcDbEllipse", kCodes, at);
+  const cadhost::TagView v = view();
+  const unsigned short colour = findAllAndColour(v, "AcDbEllipse", kCodes, at);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.pointAt(at[1], 11, kNoPoint), v.pointAt(at[2], 210, kUpNormal),
-             v.realAt(at[3], 1), colorIndexIn(v), {}, 0};
+             v.realAt(at[3], 1), colour, {}, 0};
   const double ratio = out.radiusRatio.value();
   out.minorAxis = ellipseMinorAxis(out.normal.value(), out.majorAxis.value(), ratio);
   out.startAngle = paramToAngle(v.realAt(at[4], 0).value(), ratio);
@@ -346,9 +365,9 @@ AcDbEllipse::Values AcDbEllipse::values() const {
 AcDbPoint::Values AcDbPoint::values() const {
   static constexpr int kCodes[] = {10, 39, 210, 50};
   std::size_t at[4];
-  const cadhost::TagView v = indexedView();
-  findAll(v, "AcDbPoint", kCodes, at);
-  Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.pointAt(at[2], 210, kUpNormal), colorIndexIn(v), 0};
+  const cadhost::TagView v = view();
+  const unsigned short colour = findAllAndColour(v, "AcDbPoint", kCodes, at);
+  Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.pointAt(at[2], 210, kUpNormal), colour, 0};
   out.ecsRotation = v.realAt(at[3], 0).value() * kDeg;
   return out;
 }
@@ -356,8 +375,8 @@ AcDbPoint::Values AcDbPoint::values() const {
 AcDbText::Values AcDbText::values() const {
   static constexpr int kCodes[] = {1, 10, 11, 210, 40, 41};
   std::size_t at[6];
-  const cadhost::TagView v = indexedView();
-  findAll(v, "AcDbText", kCodes, at);
+  const cadhost::TagView v = view();
+  const unsigned short colour = findAllAndColour(v, "AcDbText", kCodes, at);
   const std::string_view text = at[0] < tags().size() ? tags()[at[0]].value() : std::string_view();
   return {AcDbStoredText(this, text),
           v.pointAt(at[1], 10, kNoPoint),
@@ -365,15 +384,15 @@ AcDbText::Values AcDbText::values() const {
           v.pointAt(at[3], 210, kUpNormal),
           v.realAt(at[4], 0),
           v.realAt(at[5], 1),
-          colorIndexIn(v)};
+          colour};
 }
 
 AcDbMText::Values AcDbMText::values() const {
   static constexpr int kCodes[] = {10, 11, 50, 41, 40, 1};
   std::size_t at[6];
   const cadhost::TagView v = indexedView();
-  findAll(v, "AcDbMText", kCodes, at);
   Values out;
+  out.colorIndex = findAllAndColour(v, "AcDbMText", kCodes, at);
   out.location = v.pointAt(at[0], 10, kNoPoint);
   if (at[1] != std::string_view::npos) {
     out.direction = v.pointAt(at[1], 11, kNoPoint);
@@ -398,6 +417,5 @@ AcDbMText::Values AcDbMText::values() const {
     joined += last;
     out.contents = AcDbStoredText(this, std::move(joined));
   }
-  out.colorIndex = colorIndexIn(v);
   return out;
 }

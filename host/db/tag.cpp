@@ -267,6 +267,94 @@ void TagView::findFirst(std::string_view marker, std::span<const int> codes, std
   }
 }
 
+namespace {
+
+// The first tag of each wanted code, for findFirst2. Codes below 64 are looked up in a bit
+// mask first: most tags of a subclass are not asked for (the y and z of points).
+struct CodeSet {
+  std::span<const int> codes;
+  std::span<std::size_t> at;
+  std::uint64_t low = 0;
+  bool high = false;
+  std::size_t missing = 0;
+  explicit CodeSet(std::span<const int> c, std::span<std::size_t> a) : codes(c), at(a), missing(c.size()) {
+    for (int code : codes) {
+      if (code >= 0 && code < 64) low |= std::uint64_t{1} << code;
+      else high = true;
+    }
+    for (std::size_t& i : at) i = std::string_view::npos;
+  }
+  void forget() {
+    for (std::size_t& i : at) i = std::string_view::npos;
+    missing = codes.size();
+  }
+  // True when the tag was one of the codes.
+  bool offer(int code, std::size_t i) {
+    if (missing == 0) return false;
+    if (code >= 0 && code < 64 ? ((low >> code) & 1) == 0 : !high) return false;
+    bool taken = false;
+    for (std::size_t k = 0; k < codes.size(); ++k)
+      if (codes[k] == code && at[k] == std::string_view::npos) {
+        at[k] = i;
+        --missing;
+        taken = true;
+      }
+    return taken;
+  }
+};
+
+}  // namespace
+
+void TagView::findFirst2(std::string_view markerA, std::span<const int> codesA, std::span<std::size_t> atA,
+                         std::string_view markerB, std::span<const int> codesB, std::span<std::size_t> atB) const {
+  // The rules of subclassRange and find in one walk: a subclass is the range after the first
+  // marker of its name up to the next marker (or extended data); an object without markers
+  // has all its data tags in every subclass; application groups are skipped, and each range
+  // starts outside any group.
+  CodeSet a(codesA, atA), b(codesB, atB);
+  bool anyMarker = false, seenA = false, seenB = false, takenUnmarked = false;
+  int current = 0;  // 1: inside A's range, 2: inside B's range, 0: elsewhere
+  int depth = 0;
+  const std::size_t n = tags_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Tag& t = tags_[i];
+    const int code = t.code;
+    if (code == 1001) break;
+    if (code == 100) {
+      if (!anyMarker && takenUnmarked) {
+        // Tags before the first marker belong to no subclass once there is a marker.
+        a.forget();
+        b.forget();
+      }
+      anyMarker = true;
+      depth = 0;
+      current = 0;
+      const std::string_view value = t.value();
+      if (!seenA && sameShortText(value, markerA)) {
+        seenA = true;
+        current = 1;
+      } else if (!seenB && sameShortText(value, markerB)) {
+        seenB = true;
+        current = 2;
+      }
+      continue;
+    }
+    if (code == 102) {
+      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
+      continue;
+    }
+    if (depth) continue;
+    if (!anyMarker) {
+      takenUnmarked |= a.offer(code, i);
+      takenUnmarked |= b.offer(code, i);
+    } else if (current == 1) {
+      a.offer(code, i);
+    } else if (current == 2) {
+      b.offer(code, i);
+    }
+  }
+}
+
 TagReal TagView::realAt(std::size_t at, double fallback) const {
   if (at >= tags_.size()) return TagReal{{}, false, fallback};
   return TagReal{tags_[at].value(), true, fallback};

@@ -128,6 +128,12 @@ class TagView {
   // subclass, at[k] becomes the index that find(marker, codes[k]) gives, or npos when it
   // gives nothing. `at` has as many elements as `codes`.
   void findFirst(std::string_view marker, std::span<const int> codes, std::span<std::size_t> at) const;
+  // findFirst for two subclasses at once ("AcDbEntity" and the class's own), in one pass
+  // over the object's tags that needs no index: the answers are those of findFirst(markerA,
+  // codesA, atA) and findFirst(markerB, codesB, atB). The markers must differ and not be
+  // empty.
+  void findFirst2(std::string_view markerA, std::span<const int> codesA, std::span<std::size_t> atA,
+                  std::string_view markerB, std::span<const int> codesB, std::span<std::size_t> atB) const;
   // The value at index `at` (from findFirst; npos for none) as real(marker, code) answers it,
   // with `fallback` where real() answers nothing.
   TagReal realAt(std::size_t at, double fallback) const;

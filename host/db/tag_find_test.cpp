@@ -1,0 +1,71 @@
+// The one-pass look-ups of the typed classes (TagView::findFirst, findFirst2, realAt and
+// pointAt) must answer exactly what one find, real or point per value answers: the content
+// text of a seal is written from them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/db/tag.h"
+#include "host/db/tag_index.h"
+
+namespace cadhost {
+namespace {
+
+struct Shape {
+  const char* what;
+  std::string text;  // tag lines: code, value, ...
+};
+
+std::vector<Shape> Shapes() {
+  return {
+      {"plain", "100\nAcDbEntity\n8\n0\n62\n3\n100\nAcDbCircle\n10\n1\n20\n2\n30\n3\n40\n2.5\n"},
+      {"no markers (old drawings)", "8\n0\n62\n3\n10\n1\n20\n2\n30\n3\n40\n2.5\n"},
+      {"codes before the first marker", "62\n9\n10\n9\n100\nAcDbEntity\n8\n0\n100\nAcDbCircle\n40\n1\n"},
+      {"codes before the first marker, no colour after it", "62\n9\n40\n7\n100\nAcDbEntity\n8\n0\n100\nAcDbCircle\n"},
+      {"marker twice: only the first counts",
+       "100\nAcDbEntity\n62\n1\n100\nAcDbCircle\n10\n1\n100\nAcDbEntity\n62\n2\n100\nAcDbCircle\n40\n8\n"},
+      {"repeated codes: the first counts", "100\nAcDbEntity\n62\n4\n62\n5\n100\nAcDbCircle\n40\n1\n40\n2\n10\n3\n10\n4\n"},
+      {"application groups are skipped",
+       "100\nAcDbEntity\n102\n{APP\n62\n6\n102\n}\n62\n7\n100\nAcDbCircle\n102\n{APP\n40\n9\n10\n9\n102\n}\n40\n3\n"},
+      {"a group left open runs to the next marker", "100\nAcDbEntity\n102\n{APP\n62\n6\n100\nAcDbCircle\n40\n3\n"},
+      {"extended data ends the data", "100\nAcDbEntity\n100\nAcDbCircle\n1001\nAPP\n40\n5\n10\n5\n62\n5\n"},
+      {"extended data without markers", "10\n1\n1001\nAPP\n40\n5\n62\n5\n"},
+      {"missing subclass", "100\nAcDbEntity\n62\n2\n100\nAcDbLine\n10\n1\n40\n2\n"},
+      {"point whose y is not next", "100\nAcDbEntity\n100\nAcDbCircle\n10\n1\n40\n2\n20\n3\n30\n4\n"},
+      {"point at the end", "100\nAcDbEntity\n100\nAcDbCircle\n40\n1\n10\n7\n"},
+      {"no number", "100\nAcDbEntity\n62\nx\n100\nAcDbCircle\n40\nabc\n10\n\n20\n2\n"},
+      {"empty", ""},
+  };
+}
+
+TEST(TagFindTest, OnePassLookUpsAnswerLikeSingleOnes) {
+  const int circleCodes[] = {10, 40, 39, 210};
+  const int entityCodes[] = {62, 8};
+  for (const Shape& shape : Shapes()) {
+    const TagList tags = splitTagLines(shape.text);
+    TagIndex index;
+    index.build(tags, 0);
+    for (const TagView& view : {TagView(tags), TagView(tags, &index)}) {
+      std::size_t circleAt[4], entityAt[2], alone[4];
+      view.findFirst2("AcDbEntity", entityCodes, entityAt, "AcDbCircle", circleCodes, circleAt);
+      view.findFirst("AcDbCircle", circleCodes, alone);
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t expected = view.find("AcDbCircle", circleCodes[k]).value_or(std::string_view::npos);
+        EXPECT_EQ(circleAt[k], expected) << shape.what << ": code " << circleCodes[k];
+        EXPECT_EQ(alone[k], expected) << shape.what << ": code " << circleCodes[k] << " alone";
+      }
+      for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_EQ(entityAt[k], view.find("AcDbEntity", entityCodes[k]).value_or(std::string_view::npos))
+            << shape.what << ": code " << entityCodes[k];
+      // Values with their defaults, as the typed queries read them.
+      EXPECT_EQ(view.realAt(circleAt[1], 7.5).value(), view.real("AcDbCircle", 40).value_or(7.5)) << shape.what;
+      const AcGePoint3d fallback{1, 2, 3};
+      EXPECT_EQ(view.pointAt(circleAt[0], 10, fallback).value(), view.point("AcDbCircle", 10).value_or(fallback))
+          << shape.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cadhost
