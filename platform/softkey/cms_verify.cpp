@@ -2,6 +2,7 @@
 
 #include <openssl/objects.h>
 
+#include "platform/softkey/content_digests.h"
 #include "platform/softkey/ossl.h"
 #include "platform/softkey/seal_verify.h"
 #include "platform/softkey/status.h"
@@ -43,6 +44,36 @@ bool CertValidAt(X509* cert, std::time_t when) {
   return X509_cmp_time(X509_get0_notBefore(cert), &when) <= 0 && X509_cmp_time(X509_get0_notAfter(cert), &when) >= 0;
 }
 
+// The signature checked as CMS_verify checks it with the flags below, but over the content
+// digest kept for the content (platform/softkey/content_digests.h), so that a drawing's seals,
+// all signed over the same content text, do not each hash it again: the signer's certificate
+// found among the signature's certificates, the signature over the signed attributes, and
+// the content's digest against the signed one (or, without signed attributes, the signature
+// over the digest). False when any step fails or cannot run; the caller then lets CMS_verify
+// decide, so this path only ever answers "valid" for what CMS_verify also accepts.
+bool VerifiedOverKeptDigest(CMS_ContentInfo* cms, CMS_SignerInfo* si, const char* data, uint32_t length) {
+  if (si == nullptr || CMS_set1_signers_certs(cms, nullptr, 0) != 1) return false;
+  if (CMS_signed_get_attr_count(si) >= 0 && CMS_SignerInfo_verify(si) != 1) return false;
+  return VerifyContentDigest(si, data, length) == 1;
+}
+
+// The math of the signature, checked by CMS_verify; trust in the signer's certificate is
+// decided by the caller on the certificate reported back (a software key has no common root).
+bool VerifiedByOpenssl(CMS_ContentInfo* cms, const char* data, uint32_t length) {
+  // The content goes in through a buffering filter rather than as a bare memory BIO: CMS_verify
+  // copies content held in a memory BIO and, in OpenSSL 3.0, loses that copy when it cannot set
+  // up a digest the signature names (an unknown digest algorithm), so every such signature
+  // would leak memory. Content behind a filter is read in place and freed with the chain.
+  BioPtr in(BIO_new(BIO_f_buffer()));
+  BIO* content = BIO_new_mem_buf(data != nullptr ? data : "", static_cast<int>(length));
+  if (!in || content == nullptr) {
+    BIO_free(content);
+    return false;
+  }
+  BIO_push(in.get(), content);
+  return CMS_verify(cms, nullptr, nullptr, in.get(), nullptr, CMS_DETACHED | CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
+}
+
 }  // namespace
 
 }  // namespace softkey
@@ -66,25 +97,15 @@ extern "C" int ICryptoX_VerifySignedData(const char* data, uint32_t length, cons
     ClearOpensslErrors();
     return kCmsMalformed;
   }
-  // The content goes in through a buffering filter rather than as a bare memory BIO: CMS_verify
-  // copies content held in a memory BIO and, in OpenSSL 3.0, loses that copy when it cannot set
-  // up a digest the signature names (an unknown digest algorithm), so every such signature
-  // would leak memory. Content behind a filter is read in place and freed with the chain.
-  BioPtr in(BIO_new(BIO_f_buffer()));
-  BIO* content = BIO_new_mem_buf(data != nullptr ? data : "", static_cast<int>(length));
-  if (!in || content == nullptr) {
-    BIO_free(content);
-    ClearOpensslErrors();
-    return kCmsMalformed;
-  }
-  BIO_push(in.get(), content);
-  // The math of the signature is checked here; trust in the signer's certificate is decided by
-  // the caller on the certificate reported back (a software key has no common root).
-  int ok = CMS_verify(cms.get(), nullptr, nullptr, in.get(), nullptr,
-                      CMS_DETACHED | CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
-  if (ok != 1) {
-    ClearOpensslErrors();
-    return kCmsSignatureWrong;
+  if (!VerifiedOverKeptDigest(cms.get(), sk_CMS_SignerInfo_value(signers, 0), data, length)) {
+    // The general check decides; it runs on a fresh parse, untouched by the first attempt.
+    p = signature;
+    cms.reset(d2i_CMS_ContentInfo(nullptr, &p, signatureLength));
+    if (!cms || !VerifiedByOpenssl(cms.get(), data, length)) {
+      ClearOpensslErrors();
+      return kCmsSignatureWrong;
+    }
+    signers = CMS_get0_SignerInfos(cms.get());
   }
   CMS_SignerInfo* si = sk_CMS_SignerInfo_value(signers, 0);
   STACK_OF(X509)* certs = CMS_get0_signers(cms.get());
