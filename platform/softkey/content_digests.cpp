@@ -8,23 +8,22 @@
 #include <utility>
 #include <vector>
 
+#include "platform/softkey/sm2.h"
+
 namespace softkey {
 namespace {
 
 using MdPtr = std::unique_ptr<EVP_MD, OsslDeleter<EVP_MD_free>>;
 
-// The last content and, per digest algorithm, a digest chain that has read it. A chain is a
+// The last content and, per digest algorithm, a digest chain that has read it (and its SM3
+// digest, for SM2 signatures). A chain is a
 // digest filter over a sink; CMS_SignerInfo_verify_content copies the filter's digest state
 // and finishes the copy, so one chain serves any number of signatures.
 class DigestChains {
  public:
   int verify(CMS_SignerInfo* si, const char* data, uint32_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!known_ || content_.size() != length || (length > 0 && std::memcmp(content_.data(), data, length) != 0)) {
-      chains_.clear();
-      content_.assign(data, data + length);
-      known_ = true;
-    }
+    keep(data, length);
     X509_ALGOR* digestAlgorithm = nullptr;
     CMS_SignerInfo_get0_algs(si, nullptr, nullptr, &digestAlgorithm, nullptr);
     const ASN1_OBJECT* oid = nullptr;
@@ -35,7 +34,23 @@ class DigestChains {
     return chain != nullptr && CMS_SignerInfo_verify_content(si, chain) == 1 ? 1 : 0;
   }
 
+  Bytes sm3(const char* data, uint32_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keep(data, length);
+    if (sm3_.empty()) sm3_ = Sm3(content_.data(), content_.size());
+    return sm3_;
+  }
+
  private:
+  // Makes `data` the kept content, dropping what was made from another.
+  void keep(const char* data, uint32_t length) {
+    if (known_ && content_.size() == length && (length == 0 || std::memcmp(content_.data(), data, length) == 0)) return;
+    chains_.clear();
+    sm3_.clear();
+    content_.assign(data, data + length);
+    known_ = true;
+  }
+
   struct Chain {
     int nid;
     MdPtr md;  // the chain's digest context refers to it
@@ -67,6 +82,7 @@ class DigestChains {
   bool known_ = false;
   Bytes content_;
   std::vector<Chain> chains_;
+  Bytes sm3_;
 };
 
 DigestChains& Chains() {
@@ -79,5 +95,7 @@ DigestChains& Chains() {
 int VerifyContentDigest(CMS_SignerInfo* si, const char* data, uint32_t length) {
   return Chains().verify(si, data != nullptr ? data : "", length);
 }
+
+Bytes KeptSm3(const char* data, uint32_t length) { return Chains().sm3(data != nullptr ? data : "", length); }
 
 }  // namespace softkey

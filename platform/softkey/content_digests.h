@@ -18,4 +18,7 @@ namespace softkey {
 // digest matches the signature, 0 when it does not or the algorithm is unknown.
 int VerifyContentDigest(CMS_SignerInfo* si, const char* data, uint32_t length);
 
+// The SM3 digest of `data` (empty on failure), kept with the same last content.
+Bytes KeptSm3(const char* data, uint32_t length);
+
 }  // namespace softkey

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/softkey/content_digests.h"
 #include "platform/softkey/device.h"
 #include "platform/softkey/ses_signature.h"
 #include "platform/softkey/sm2.h"
@@ -107,7 +108,8 @@ extern "C" int GetSMSignVerifyResult(const char* data, uint32_t length, const un
   // The signature value first: nothing else in the structure can be trusted without it.
   if (!Sm2Verify(X509_get0_pubkey(signer.get()), sig.tbsDer, sig.signature)) return kSm2SignatureWrong;
 
-  Bytes digest = Sm3(reinterpret_cast<const unsigned char*>(data != nullptr ? data : ""), length);
+  // Kept for the content: a drawing's seals are all checked over the same content text.
+  Bytes digest = KeptSm3(data, length);
   if (digest.empty() || digest != sig.dataHash) return kSm2DigestMismatch;
 
   // The signing time is the time stamp's when there is a good one, else the time signed in.

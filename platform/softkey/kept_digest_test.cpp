@@ -1,10 +1,12 @@
-// CMS signatures over content that was seen before: the digest kept for the last content
-// must never vouch for other content, of the same length or not, and signatures with other
-// digest algorithms or without signed attributes are checked over the same kept content.
+// Signatures over content that was seen before: the digest kept for the last content must
+// never vouch for other content, of the same length or not; CMS signatures with other digest
+// algorithms or without signed attributes, and SM2 signatures, are checked over the same
+// kept content.
 #include <gtest/gtest.h>
 
 #include <openssl/cms.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/softkey/ossl.h"
 #include "platform/softkey/private_key.h"
 #include "platform/softkey/seal_verify.h"
+#include "platform/softkey/soft_key_operator.h"
 #include "platform/softkey/status.h"
 #include "platform/softkey/testing/key_fixture.h"
 
@@ -37,7 +40,7 @@ Bytes SignDetached(X509* cert, EVP_PKEY* key, const EVP_MD* md, bool withAttribu
   return out;
 }
 
-TEST(CmsKeptDigestTest, KeptDigestNeverVouchesForOtherContent) {
+TEST(KeptDigestTest, CmsDigestNeverVouchesForOtherContent) {
   testing::TempDir dir;
   const std::string slot = testing::AddSlot(dir.path(), testing::QuickSlot("rsa"));
   PkeyPtr key = DecryptPrivateKey(testing::ReadAll(slot + "/" + kKeyFile), testing::kPin);
@@ -77,6 +80,32 @@ TEST(CmsKeptDigestTest, KeptDigestNeverVouchesForOtherContent) {
       {"a once more", a, sha384, kCmsValid},
   };
   for (const Step& s : steps) EXPECT_EQ(Verify(s.data, s.signature), s.expected) << s.name;
+}
+
+TEST(KeptDigestTest, Sm2SignatureChecksTheContentItIsGiven) {
+  testing::TempDir dir;
+  testing::AddSlot(dir.path(), testing::QuickSlot("sm2"));
+  std::unique_ptr<IKeyOperator> op = MakeSoftKeyOperator(dir.path());
+  int left = 0;
+  ASSERT_EQ(op->Login(0, testing::kPin, &left), kOk);
+  const std::string a(200000, 'a');
+  std::string aChanged = a;
+  aChanged[0] = 'b';
+  Bytes signature(102400);
+  uint32_t size = static_cast<uint32_t>(signature.size());
+  char error[2048] = {};
+  int errorSize = sizeof error;
+  ASSERT_EQ(op->SignSm2(0, a.data(), static_cast<uint32_t>(a.size()), "", signature.data(), &size, error, &errorSize),
+            kOk);
+  signature.resize(size);
+  auto verify = [&](const std::string& data) {
+    return GetSMSignVerifyResult(data.data(), static_cast<uint32_t>(data.size()), signature.data(),
+                                 static_cast<uint32_t>(signature.size()), nullptr);
+  };
+  EXPECT_EQ(verify(a), kOk) << "signed content";
+  EXPECT_EQ(verify(a), kOk) << "signed content again";
+  EXPECT_EQ(verify(aChanged), kSm2DigestMismatch) << "first byte changed";
+  EXPECT_EQ(verify(a), kOk) << "signed content after the change";
 }
 
 }  // namespace
