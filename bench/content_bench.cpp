@@ -13,6 +13,7 @@
 
 #include "host/db/database.h"
 #include "host/db/symbol_tables.h"
+#include "integrity/entity_content.h"
 #include "integrity/entity_ids.h"
 #include "integrity/protected_content.h"
 
@@ -155,6 +156,36 @@ void BM_DigestOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// One entity of each kind written again and again (its data stays in the cache): what the
+// writer of each class costs by itself. Arg: the kind, in the order of AppendEntity.
+void BM_EntityWriter(benchmark::State& state) {
+  AcDbDatabase* db = Drawing(10000);
+  AcDbObjectId id;
+  {
+    AcDbObjectPointer<AcDbBlockTableRecord> space(db->modelSpaceId(), AcDb::kForRead);
+    id = space->entities.at(static_cast<std::size_t>(state.range(0)) + 800);
+  }
+  integrity::ContentStream out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) {
+      state.SkipWithError("entity does not open");
+      break;
+    }
+    integrity::GetEntityContent(*entity, out, integrity::ContentRule::kVertices);
+    entity->close();
+    if (out.Bytes().size() > (1u << 20)) {
+      bytes += out.Bytes().size();
+      out = integrity::ContentStream();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes + out.Bytes().size()));
+  static const char* kinds[] = {"LINE", "CIRCLE", "ARC", "LWPOLYLINE", "TEXT", "POINT", "ELLIPSE", "MTEXT"};
+  state.SetLabel(kinds[state.range(0)]);
+}
+
+BENCHMARK(BM_EntityWriter)->DenseRange(0, 7);
 BENCHMARK(BM_ContentText)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigestOnly)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentTextAndDigest)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);

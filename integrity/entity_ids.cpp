@@ -69,6 +69,45 @@ class LeftOutCache {
   std::size_t used_ = 0;
 };
 
+// Opens an entity for read as the block iterator's getEntity does (eWrongObjectType, and
+// the object closed again, for an object that is no entity). Whether a C++ class is an
+// entity is decided once per class: a dynamic_cast per entity compares class names across
+// the host library's boundary and cost as much as all the rest of opening it. Lives for one
+// collection.
+class EntityOpener {
+ public:
+  Acad::ErrorStatus open(AcDbObjectId id, AcDbEntity*& entity) {
+    entity = nullptr;
+    AcDbObject* object = nullptr;
+    const Acad::ErrorStatus es = acdbOpenObject(object, id, AcDb::kForRead, false);
+    if (es != Acad::eOk) return es;
+    if (!isEntity(*object)) {
+      object->close();
+      return Acad::eWrongObjectType;
+    }
+    // Sound: the object's C++ class derives from AcDbEntity (checked for its class).
+    entity = static_cast<AcDbEntity*>(object);
+    return Acad::eOk;
+  }
+
+ private:
+  bool isEntity(const AcDbObject& object) {
+    const std::type_info* type = &typeid(object);
+    for (std::size_t i = 0; i < used_; ++i)
+      if (entries_[i].type == type) return entries_[i].entity;
+    const bool entity = dynamic_cast<const AcDbEntity*>(&object) != nullptr;
+    if (used_ < kEntries) entries_[used_++] = {type, entity};
+    return entity;
+  }
+  static constexpr std::size_t kEntries = 16;
+  struct Entry {
+    const std::type_info* type;
+    bool entity;
+  };
+  Entry entries_[kEntries] = {};
+  std::size_t used_ = 0;
+};
+
 // Whether an entity's layer is the wanted one, decided once per distinct stored layer text
 // (decoding the text to UTF-16 per entity cost more than all the rest of the collection).
 class LayerMatcher {
@@ -114,9 +153,10 @@ AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, A
   if (recordOrigin) origin.reserve(origin.size() + modelSpace->entities.size());
   LeftOutCache leftOut;
   LayerMatcher onLayer(layer);
+  EntityOpener opener;
   for (auto it = newIterator(*modelSpace.get()); !it->done(); it->step()) {
     AcDbEntity* entity = nullptr;
-    Acad::ErrorStatus es = it->getEntity(entity, AcDb::kForRead);
+    Acad::ErrorStatus es = opener.open(it->objectId(), entity);
     if (es != Acad::eOk) {
       acutPrintf(u"\nCDwgDatabaseUtil::GetAllEntityIds中打开实体失败(错误代码:%d).", es);
       continue;
