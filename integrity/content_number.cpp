@@ -7,10 +7,20 @@
 namespace integrity {
 namespace {
 
-// Short copies of a few bytes, without a library call per number.
+// Short copies of a few bytes, without a library call per number: whole words, the last
+// one overlapping the one before; only bytes inside [from, end) are read.
 char* Copy(char* out, const char* from, const char* end) {
-  while (from != end) *out++ = *from++;
-  return out;
+  const std::size_t n = static_cast<std::size_t>(end - from);
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, from + i, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+  return out + n;
 }
 char* Copy(char* out, const char* text) {
   while (*text != 0) *out++ = *text++;
@@ -112,7 +122,7 @@ char* WriteFixed(char* out, double value) {
 // that text ends in [p, end), which holds the digits without the sign; or null for others.
 const char* PlainFixedEnd(const char* p, const char* end) {
   const char* q = p;
-  while (q != end && *q >= '0' && *q <= '9') ++q;
+  while (q != end && static_cast<unsigned char>(*q - '0') <= 9) ++q;
   const long integerLength = q - p;
   if (integerLength == 0 || integerLength > 6 || (integerLength > 1 && *p == '0')) return nullptr;
   const bool zeroInteger = *p == '0';
@@ -120,13 +130,16 @@ const char* PlainFixedEnd(const char* p, const char* end) {
   if (q != end) {
     if (*q != '.') return nullptr;
     const char* const fraction = ++q;
+    // Scanned from the end: the trailing zeros are dropped, the rest must be digits.
+    const char* digitsEnd = end;
+    while (digitsEnd != fraction && digitsEnd[-1] == '0') --digitsEnd;
     const char* firstNonZero = nullptr;
-    for (; q != end && *q >= '0' && *q <= '9'; ++q) {
-      if (*q == '0') continue;
-      if (firstNonZero == nullptr) firstNonZero = q;
-      last = q + 1;
+    for (; q != digitsEnd; ++q) {
+      if (static_cast<unsigned char>(*q - '0') > 9) return nullptr;
+      if (firstNonZero == nullptr && *q != '0') firstNonZero = q;
     }
-    if (q != end || q == fraction) return nullptr;
+    if (end == fraction) return nullptr;
+    if (digitsEnd != fraction) last = digitsEnd;
     if (firstNonZero != nullptr) {
       // Significant digits: from the first non-zero integer digit, or from the first
       // non-zero fraction digit (at most three zeros after the point keep the fixed form).
