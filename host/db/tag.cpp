@@ -312,6 +312,10 @@ void TagView::findFirst2(std::string_view markerA, std::span<const int> codesA, 
   // has all its data tags in every subclass; application groups are skipped, and each range
   // starts outside any group.
   CodeSet a(codesA, atA), b(codesB, atB);
+  // Most tags are not asked for (the y and z of points): codes below 64 that neither set
+  // wants are passed over first, before the markers, groups and ranges are looked at.
+  const std::uint64_t wantedLow = a.low | b.low;
+  const bool wantedHigh = a.high || b.high;
   bool anyMarker = false, seenA = false, seenB = false, takenUnmarked = false;
   int current = 0;  // 1: inside A's range, 2: inside B's range, 0: elsewhere
   int depth = 0;
@@ -319,8 +323,9 @@ void TagView::findFirst2(std::string_view markerA, std::span<const int> codesA, 
   for (std::size_t i = 0; i < n; ++i) {
     const Tag& t = tags_[i];
     const int code = t.code;
-    if (code == 1001) break;
-    if (code == 100) {
+    if (code >= 0 && code < 64) {
+      if (((wantedLow >> code) & 1) == 0) continue;
+    } else if (code == 100) {
       if (!anyMarker && takenUnmarked) {
         // Tags before the first marker belong to no subclass once there is a marker.
         a.forget();
@@ -338,9 +343,12 @@ void TagView::findFirst2(std::string_view markerA, std::span<const int> codesA, 
         current = 2;
       }
       continue;
-    }
-    if (code == 102) {
+    } else if (code == 102) {
       depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
+      continue;
+    } else if (code == 1001) {
+      break;
+    } else if (!wantedHigh) {
       continue;
     }
     if (depth) continue;
