@@ -5,6 +5,7 @@
 // after the load are written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +124,67 @@ TEST(DxfFileTextTest, ChangeAfterLoadIsWrittenAndNeighboursKeepTheirText) {
     EXPECT_EQ(before[i].code, after[i].code) << "tag " << i;
     EXPECT_EQ(before[i].value(), after[i].value()) << "tag " << i;
   }
+}
+
+// The drawing's text with `records` put at the start of its entities.
+std::string withEntities(const std::string& text, const std::string& records) {
+  const std::string head = "  2\nENTITIES\n";
+  std::string out = text;
+  out.insert(out.find(head) + head.size(), records);
+  return out;
+}
+
+std::size_t lineOf(const std::string& text, const std::string& piece) {
+  const std::size_t at = text.find(piece);
+  return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+}
+
+// Runs of text tags are passed over quickly while a record can be kept as its text; records
+// that turn out to need their tag list after all must still get every tag.
+TEST(DxfFileTextTest, RecordsWithRunsOfTextsKeepEveryTag) {
+  TempDir dir;
+  const std::string source = slurp(corpusDir() + "/corpus_r2018.dxf");
+  ASSERT_FALSE(source.empty());
+  const std::string body = "330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n0\n 30\n0\n 40\n1\n";
+  const struct {
+    const char* name;
+    std::string record;
+    std::vector<std::string> texts;  // the group-1 values the entity must have
+  } cases[] = {
+      {"writer's form", "  0\nTEXT\n  5\nAB01\n" + body + "  1\nfirst\n  1\n\n  1\nthird\n", {"first", "", "third"}},
+      {"carriage return after a run", "  0\nTEXT\n  5\nAB01\n" + body + "  1\nfirst\n  1\nsecond\r\n  1\nthird\n",
+       {"first", "second", "third"}},
+      {"no handle", "  0\nTEXT\n" + body + "  1\nfirst\n  1\nsecond\n", {"first", "second"}},
+      {"handle zero", "  0\nTEXT\n  5\n0\n" + body + "  1\nfirst\n  1\nsecond\n", {"first", "second"}},
+  };
+  for (const auto& c : cases) {
+    const std::string in = dir.file("in.dxf");
+    spit(in, withEntities(source, c.record));
+    AcDbDatabase db;
+    ASSERT_EQ(db.readDxfFile(in), Acad::eOk) << c.name << ": " << db.lastError();
+    const AcDbObjectId first = db.impl().entities.front();
+    std::vector<std::string> texts;
+    for (const cadhost::Tag& t : first.slot()->object->tags())
+      if (t.code == 1) texts.emplace_back(t.value());
+    EXPECT_EQ(texts, c.texts) << c.name;
+    // And they survive a save.
+    ASSERT_EQ(db.saveAs(dir.file("out.dxf")), Acad::eOk) << c.name;
+    AcDbDatabase back;
+    ASSERT_EQ(back.readDxfFile(dir.file("out.dxf")), Acad::eOk) << c.name << ": " << back.lastError();
+    texts.clear();
+    for (const cadhost::Tag& t : back.impl().entities.front().slot()->object->tags())
+      if (t.code == 1) texts.emplace_back(t.value());
+    EXPECT_EQ(texts, c.texts) << c.name << " after a save";
+  }
+
+  // A fault after a run of texts is reported at its own line.
+  const std::string bad = withEntities(source, "  0\nTEXT\n  5\nAB01\n" + body + "  1\na\n  1\nb\n 41\nabc\n");
+  spit(dir.file("bad.dxf"), bad);
+  AcDbDatabase db;
+  EXPECT_NE(db.readDxfFile(dir.file("bad.dxf")), Acad::eOk);
+  EXPECT_NE(db.lastError().find("group 41 needs a number"), std::string::npos) << db.lastError();
+  EXPECT_NE(db.lastError().find("at line " + std::to_string(lineOf(bad, " 41\nabc"))), std::string::npos)
+      << db.lastError();
 }
 
 TEST(SplitTagLinesTest, SplitsTheWritersForm) {

@@ -86,14 +86,21 @@ class Reader {
   // The same into scratch_, which keeps its memory from record to record, so that reading
   // costs no allocation per tag or per record. recordText_ is set to the record's text when
   // every tag in it is in the writer's form (TagReader::lastWasCanonical), else emptied.
-  void readRecordTags() {
+  // With `skipTexts`, runs of group-1 texts in the writer's form are passed over without
+  // being listed (while the record is in the writer's form so far); answers whether any were.
+  bool readRecordTags(bool skipTexts = false) {
     TagList& tags = scratch_;
     tags.clear();
     const std::size_t start = in_.offset();
     std::size_t end = start;
-    bool canonical = true;
+    bool canonical = true, skipped = false;
     int depth = 0;
     while (!failed_) {
+      if (skipTexts && canonical && in_.skipWriterTexts() > 0) {
+        skipped = true;
+        end = in_.offset();
+        continue;
+      }
       Tag t = need();
       if (failed_) break;
       if (t.code == 0) {
@@ -110,6 +117,7 @@ class Reader {
     recordText_ = std::string_view();
     if (canonical && !tags.empty() && end - start < UINT32_MAX)
       recordText_ = std::string_view(db_.fileText).substr(start, end - start);
+    return skipped;
   }
 
   // Checks a tag's value against its group code's type, and application-group nesting.
@@ -136,7 +144,13 @@ class Reader {
       Tag t = need();
       if (failed_) return;
       if (t.code == 0) {
-        if (t.value() == "ENDSEC") return;
+        if (t.value() == "ENDSEC") {
+          // Handles below the seed belong to the file's records; reserved before any record
+          // is read, so a record without a handle gets one no later record uses.
+          if (auto seed = db_.header.value("$HANDSEED"))
+            if (auto h = parseHex(*seed)) db_.slotFor(*h, true);
+          return;
+        }
         fail("HEADER section is not closed");
       }
       if (t.code == 9) {
@@ -205,9 +219,24 @@ class Reader {
 
   // A record name at the current position ("0 NAME" already read by the caller).
   AcDbObjectId record(std::string_view name, bool isEntity) {
-    readRecordTags();
+    // Runs of text tags are passed over unlisted while the record may be kept as its text,
+    // which needs the writer's form throughout and a handle; a record that turns out to
+    // need its tag list after all is read again with every tag listed.
+    const TagReader::Mark start = in_.mark();
+    const bool skipped = readRecordTags(true);
+    if (!failed_ && skipped && (recordText_.empty() || !hasOwnHandle(scratch_))) {
+      in_.reset(start);
+      readRecordTags(false);
+    }
     if (failed_) return {};
     return makeObject(name, scratch_, isEntity, recordText_);
+  }
+
+  // Whether makeObject finds a handle of its own (the first group 5 or 105, not zero).
+  static bool hasOwnHandle(const TagList& tags) {
+    for (const Tag& t : tags)
+      if (t.code == 5 || t.code == 105) return parseHex(t.value()).value_or(0) != 0;
+    return false;
   }
 
   void tables() {
@@ -374,9 +403,6 @@ void Reader::finish() {
   db_.release = ver;
   db_.r12 = ver <= "AC1009";
   if (!db_.r12 && (ver < "AC1015" || ver > "AC1032")) return fail("release " + ver + " is not supported");
-  if (auto seed = db_.header.value("$HANDSEED")) {
-    if (auto h = parseHex(*seed)) db_.slotFor(*h, true);  // reserves handles below the seed
-  }
 
   // Block records: found by their owner link, else by name; drawings without a block
   // record table (R12) get records of their own that are never written.

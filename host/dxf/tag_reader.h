@@ -26,6 +26,38 @@ class TagReader {
     tagLine_ = line_ + 1;
     return nextCanonical(tag) || nextGeneral(tag);
   }
+  // Passes over a run of text tags of group 1 in the writer's form ("  1", a value line,
+  // bare newlines) without handing them out, and answers how many it passed. It stops before
+  // anything else, including a value the general path must judge (a carriage return, an
+  // overlong line, a last line without its newline), so every error is still reported by
+  // next() at its place. Seal records are runs of tens of thousands of such tags.
+  std::size_t skipWriterTexts() {
+    const std::size_t size = text_.size();
+    const char* const data = text_.data();
+    std::size_t n = 0;
+    while (size - pos_ > 4 && data[pos_] == ' ' && data[pos_ + 1] == ' ' && data[pos_ + 2] == '1' &&
+           data[pos_ + 3] == '\n') {
+      const std::size_t value = pos_ + 4;
+      std::size_t end = value;
+      if (data[end] != '\n') {
+        end = text_.find('\n', value);
+        if (end == std::string_view::npos || end - value > kMaxLine || data[end - 1] == '\r') break;
+      }
+      pos_ = end + 1;
+      line_ += 2;
+      ++n;
+    }
+    return n;
+  }
+  // Where the reader stands, to read a stretch again from there.
+  struct Mark {
+    std::size_t pos, line;
+  };
+  Mark mark() const { return {pos_, line_}; }
+  void reset(Mark m) {
+    pos_ = m.pos;
+    line_ = m.line;
+  }
   // Puts the last tag back (one level).
   void unread() { pos_ = lastPos_; line_ = lastLine_; }
   bool atEnd() const { return pos_ >= text_.size(); }
