@@ -92,6 +92,11 @@ TEST_F(ProfileFolderFaultTest, InstanceWithAFolderThatCannotBeMadeGivesDefaults)
           }
           if (fs::is_directory(home + "/VEMOData/Profile")) problems += "the folder was made after all\n";
           std::cerr << problems;
+          // A thread-safe death test runs in a fresh process that set the test up again, with
+          // a folder of its own; nothing else removes that one.
+          std::error_code ignored;
+          fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+          fs::remove_all(root_, ignored);
           std::_Exit(problems.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "")
