@@ -36,8 +36,7 @@ char* LayOutGeneral(char* p, bool negative, const char* digits, int count, int e
     *p++ = digits[0];
     if (count > 1) {
       *p++ = '.';
-      std::memcpy(p, digits + 1, static_cast<size_t>(count - 1));
-      p += count - 1;
+      p = Copy(p, digits + 1, digits + count);
     }
     *p++ = 'e';
     *p++ = exponent < 0 ? '-' : '+';
@@ -51,21 +50,17 @@ char* LayOutGeneral(char* p, bool negative, const char* digits, int count, int e
     *p++ = '0';
     *p++ = '.';
     for (int k = -exponent - 1; k > 0; --k) *p++ = '0';
-    std::memcpy(p, digits, static_cast<size_t>(count));
-    return p + count;
+    return Copy(p, digits, digits + count);
   }
   const int integerDigits = exponent + 1;
   if (count <= integerDigits) {
-    std::memcpy(p, digits, static_cast<size_t>(count));
-    p += count;
+    p = Copy(p, digits, digits + count);
     for (int k = integerDigits - count; k > 0; --k) *p++ = '0';
     return p;
   }
-  std::memcpy(p, digits, static_cast<size_t>(integerDigits));
-  p += integerDigits;
+  p = Copy(p, digits, digits + integerDigits);
   *p++ = '.';
-  std::memcpy(p, digits + integerDigits, static_cast<size_t>(count - integerDigits));
-  return p + (count - integerDigits);
+  return Copy(p, digits + integerDigits, digits + count);
 }
 
 // The exact "%.6g" path: std::to_chars with a precision follows the printf rules; only the

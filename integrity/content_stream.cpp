@@ -19,18 +19,39 @@ bool ContentStream::AsciiIsAnsi() {
   return false;
 }
 
+bool ContentStream::AppendByCharacter(std::u16string_view wide) {
+  for (char16_t unit : wide)
+    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+  if (!converted_) converted_ = std::make_unique<Converted[]>(kConverted);
+  const std::size_t start = bytes_.size();
+  for (char16_t unit : wide) {
+    if (unit == 0) continue;  // left out, as below
+    if (unit < 0x80) {
+      bytes_.push_back(static_cast<char>(unit));
+      continue;
+    }
+    Converted& slot = converted_[unit % kConverted];
+    if (slot.unit != unit || slot.size == 0) {
+      // The converter's answer for the character alone: its bytes, or the default character
+      // when the code page cannot hold it, as within a longer text.
+      const std::string bytes = platform::WideToAnsi(std::u16string_view(&unit, 1));
+      if (bytes.empty() || bytes.size() > sizeof slot.bytes) {
+        // No converter, or an answer unlike a character's: the whole text goes through it.
+        bytes_.resize(start);
+        return false;
+      }
+      slot.unit = unit;
+      slot.size = static_cast<std::uint8_t>(bytes.size());
+      std::memcpy(slot.bytes, bytes.data(), bytes.size());
+    }
+    bytes_.append(slot.bytes, slot.size);
+  }
+  return true;
+}
+
 void ContentStream::Text(std::u16string_view wide) {
   Flush();
-  if (asciiIsAnsi_) {
-    bool ascii = true;
-    for (char16_t unit : wide) ascii = ascii && unit > 0 && unit < 0x80;
-    if (ascii) {
-      const std::size_t at = bytes_.size();
-      bytes_.resize(at + wide.size());
-      for (std::size_t i = 0; i < wide.size(); ++i) bytes_[at + i] = static_cast<char>(wide[i]);
-      return;
-    }
-  }
+  if (asciiIsAnsi_ && AppendByCharacter(wide)) return;
   if (wide.find(u'\0') == std::u16string_view::npos) {
     bytes_ += platform::WideToAnsi(wide);
     return;

@@ -7,6 +7,7 @@
 // signing or one verification and is owned by its caller.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,20 @@ class ContentStream {
   // process and a stream lives for one signing or verification.
   bool asciiIsAnsi_ = AsciiIsAnsi();
   static bool AsciiIsAnsi();
+  // The code pages above also hold every character in bytes of its own, whatever comes
+  // before or after it (no shift states), so a text is the characters' bytes one after the
+  // other. The bytes of the non-ASCII characters met so far are kept here, so that each
+  // character is converted once per stream rather than once per text.
+  struct Converted {
+    char16_t unit = 0;
+    std::uint8_t size = 0;
+    char bytes[6] = {};
+  };
+  static constexpr std::size_t kConverted = 256;
+  std::unique_ptr<Converted[]> converted_;
+  // Appends the ANSI bytes of `wide`, one character at a time through converted_; false
+  // (and nothing appended) for a text with surrogates, which goes through the converter.
+  bool AppendByCharacter(std::u16string_view wide);
 };
 
 }  // namespace integrity

@@ -16,9 +16,24 @@ class ContentStreamTextTest : public ::testing::Test {
 };
 
 TEST_F(ContentStreamTextTest, TextsAreWrittenAsTheAnsiConverterWritesThem) {
-  const char* const pages[] = {"GBK", "CP1252", "SHIFT_JIS", "UTF-16LE"};
-  const std::u16string texts[] = {u"", u"Room 7", u"a\\b~", u"办公室 A", u"\u00e9t\u00e9", std::u16string(u"x\0y", 3),
-                                  std::u16string(1, u'\x7f')};
+  const char* const pages[] = {"GBK", "CP1252", "SHIFT_JIS", "UTF-16LE", "GB18030", "BIG5", "CP1251", "UTF-8"};
+  // Many different characters, some sharing the place where a stream keeps a converted
+  // character (the same low bits), the first of them again at the end.
+  std::u16string many;
+  for (char16_t unit = 0x4E00; unit < 0x4E00 + 700; unit += 3) many += unit;
+  many += u"\u4E00\u4F60\u5060\u4F60";
+  const std::u16string texts[] = {u"",
+                                  u"Room 7",
+                                  u"a\\b~",
+                                  u"办公室 A",
+                                  u"\u00e9t\u00e9",
+                                  std::u16string(u"x\0y", 3),
+                                  std::u16string(u"\u529E\0\u516C", 3),
+                                  std::u16string(1, u'\x7f'),
+                                  u"\u0E01\u0E02 Thai, \u0416 Cyrillic, \u20AC euro",  // not in every code page
+                                  u"smile \U0001F600 pair",
+                                  std::u16string(u"lone \xD800 high") + u"\xDC00 low",
+                                  many};
   for (const char* page : pages) {
     platform::SetAnsiCodePage(page);
     if (platform::AnsiCodePage() != page) continue;  // a code page this iconv lacks
@@ -31,6 +46,18 @@ TEST_F(ContentStreamTextTest, TextsAreWrittenAsTheAnsiConverterWritesThem) {
       EXPECT_EQ(out.Bytes(), platform::WideToAnsi(withoutZero))
           << page << ", text of " << text.size() << " units starting " << (text.empty() ? 0 : int(text[0]));
     }
+    // All texts into one stream, which keeps converted characters between texts.
+    ContentStream all;
+    std::string expected;
+    for (int round = 0; round < 2; ++round)
+      for (const std::u16string& text : texts) {
+        all.Text(text);
+        std::u16string withoutZero;
+        for (char16_t unit : text)
+          if (unit != 0) withoutZero += unit;
+        expected += platform::WideToAnsi(withoutZero);
+      }
+    EXPECT_EQ(all.Bytes(), expected) << page << ", all texts in one stream";
   }
 }
 
