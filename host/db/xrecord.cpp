@@ -30,13 +30,11 @@ static std::pair<std::size_t, std::size_t> chainRange(const AcDbXrecord& x) {
 
 namespace {
 
-// Appends the chain item of a tag; points take the tags of their other coordinates from
-// `more`, which answers the next tag's value when its code is the one asked for. The item is
-// made in place: seal records are tens of thousands of mostly empty texts.
+// Fills `rb`, which holds no value yet, with the chain item of a tag; points take the tags
+// of their other coordinates from `more`, which answers the next tag's value when its code
+// is the one asked for.
 template <class NextIf>
-void addChainItem(AcResBufChain& chain, int code, std::string_view value, bool utf8, const std::string& cp,
-                  NextIf&& more) {
-  AcResBuf& rb = chain.emplace_back();
+void fillChainItem(AcResBuf& rb, int code, std::string_view value, bool utf8, const std::string& cp, NextIf&& more) {
   rb.restype = code;
   if (AcDbXrecord::isPointCode(code)) {
     rb.point.x = cadhost::parseDouble(value).value_or(0);
@@ -55,10 +53,14 @@ void addChainItem(AcResBufChain& chain, int code, std::string_view value, bool u
   }
 }
 
-// The chain read straight from a record's text as loaded (see AcDbObject::unsplitFileText),
-// with the same range rules as chainRange, so that reading a seal record of tens of
-// thousands of items neither makes nor keeps a tag list for it.
-void chainFromText(std::string_view text, bool utf8, const std::string& cp, AcResBufChain& chain) {
+// An empty text: the most common item by far (seal records are mostly zero units).
+bool isEmptyText(int code, std::string_view value) { return value.empty() && code >= 1 && code <= 9; }
+
+// Calls onTag(code, value, more) for the first tag of every chain item of a record's text as
+// loaded (see AcDbObject::unsplitFileText), with the same range rules as chainRange, so that
+// reading a seal record of tens of thousands of items neither makes nor keeps a tag list.
+template <class OnTag>
+void walkChainText(std::string_view text, OnTag&& onTag) {
   cadhost::TagLineWalker walk(text);
   cadhost::Tag t;
   // Find where the chain starts: after the AcDbXrecord marker, or at the first tag when the
@@ -89,19 +91,32 @@ void chainFromText(std::string_view text, bool utf8, const std::string& cp, AcRe
       continue;
     }
     first = false;
-    const int code = t.code;
-    const std::string_view value = t.value();
-    if (value.empty() && code >= 1 && code <= 9) {  // an empty text, the most common item by far
-      chain.emplace_back().restype = code;
-      continue;
-    }
-    addChainItem(chain, code, value, utf8, cp, [&](int want) -> std::optional<std::string_view> {
+    onTag(t.code, t.value(), [&](int want) -> std::optional<std::string_view> {
       if (held || !walk.next(t)) return std::nullopt;
       if (t.code == want) return t.value();
       held = true;
       return std::nullopt;
     });
   }
+}
+
+// The same over the record's tag list, once it has one.
+template <class OnTag>
+void walkChainTags(const AcDbXrecord& x, OnTag&& onTag) {
+  auto [b, e] = chainRange(x);
+  const auto& t = x.tags();
+  for (std::size_t i = b; i < e; ++i) {
+    onTag(t[i].code, t[i].value(), [&](int want) -> std::optional<std::string_view> {
+      if (i + 1 < e && t[i + 1].code == want) return t[++i].value();
+      return std::nullopt;
+    });
+  }
+}
+
+template <class OnTag>
+void walkChain(const AcDbXrecord& x, OnTag&& onTag) {
+  if (std::string_view text = x.unsplitFileText(); !text.empty()) walkChainText(text, onTag);
+  else walkChainTags(x, onTag);
 }
 
 }  // namespace
@@ -111,20 +126,33 @@ Acad::ErrorStatus AcDbXrecord::rbChain(AcResBufChain& chain) const {
   auto* slot = objectId().slot();
   const bool utf8 = !slot || !slot->db || slot->db->isUtf8();
   const std::string cp = slot && slot->db ? slot->db->codePageName() : std::string();
-  if (std::string_view text = unsplitFileText(); !text.empty()) {
-    chainFromText(text, utf8, cp, chain);
-    return Acad::eOk;
+  if (unsplitFileText().empty()) {
+    auto [b, e] = chainRange(*this);
+    chain.reserve(e - b);  // one allocation for a chain of tens of thousands of items
   }
-  auto [b, e] = chainRange(*this);
-  const auto& t = tags();
-  // Seal records are chains of tens of thousands of items: one allocation for all of them.
-  chain.reserve(e - b);
-  for (std::size_t i = b; i < e; ++i) {
-    addChainItem(chain, t[i].code, t[i].value(), utf8, cp, [&](int want) -> std::optional<std::string_view> {
-      if (i + 1 < e && t[i + 1].code == want) return t[++i].value();
-      return std::nullopt;
-    });
-  }
+  walkChain(*this, [&](int code, std::string_view value, auto&& more) {
+    // Made in place: seal records are tens of thousands of items.
+    AcResBuf& rb = chain.emplace_back();
+    if (isEmptyText(code, value)) rb.restype = code;
+    else fillChainItem(rb, code, value, utf8, cp, more);
+  });
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbXrecord::visitRbChain(const std::function<void(const AcResBuf&)>& visit) const {
+  auto* slot = objectId().slot();
+  const bool utf8 = !slot || !slot->db || slot->db->isUtf8();
+  const std::string cp = slot && slot->db ? slot->db->codePageName() : std::string();
+  AcResBuf rb;
+  walkChain(*this, [&](int code, std::string_view value, auto&& more) {
+    rb.text.clear();
+    rb.point = {};
+    rb.real = 0;
+    rb.integer = 0;
+    if (isEmptyText(code, value)) rb.restype = code;
+    else fillChainItem(rb, code, value, utf8, cp, more);
+    visit(rb);
+  });
   return Acad::eOk;
 }
 

@@ -3,6 +3,7 @@
 // binary data carried as texts); the DXF writer escapes what a file line cannot carry.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ class AcDbXrecord : public AcDbObject {
   AcDbXrecord();
   // The chain, decoded from the record's tags.
   Acad::ErrorStatus rbChain(AcResBufChain& chain) const;
+  // The same items, handed to `visit` one at a time without making the chain (the item is
+  // valid only during the call): for long chains read once, such as seal records.
+  Acad::ErrorStatus visitRbChain(const std::function<void(const AcResBuf&)>& visit) const;
   // Replaces the chain. Requires a write open (or a new object).
   Acad::ErrorStatus setFromRbChain(const AcResBufChain& chain);
   // True for group codes whose values are texts in a chain.

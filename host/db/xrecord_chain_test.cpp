@@ -1,6 +1,7 @@
 // An XRecord read as loaded (its chain walked straight from the record's text) gives the
-// same chain as after its tags were split; and the line walker behind it makes the same
-// tags as splitTagLines, for the writer's form and for text that is not.
+// same chain as after its tags were split, whether made whole or visited item by item; and
+// the line walker behind it makes the same tags as splitTagLines, for the writer's form and
+// for text that is not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +58,13 @@ TEST(XrecordChainTest, ChainReadFromLoadedTextEqualsChainFromSplitTags) {
 
     EXPECT_EQ(a.size(), c.items) << c.name;
     EXPECT_EQ(a, b) << c.name;
+
+    // Visiting gives the same items, one at a time, from the text and from the tags.
+    for (const AcDbXrecord* x : {&fromText, &fromTags}) {
+      AcResBufChain visited;
+      ASSERT_EQ(x->visitRbChain([&](const AcResBuf& item) { visited.push_back(item); }), Acad::eOk) << c.name;
+      EXPECT_EQ(visited, a) << c.name << (x == &fromText ? " (text)" : " (tags)");
+    }
   }
 }
 

@@ -119,12 +119,11 @@ Acad::ErrorStatus ReadRecordData(std::u16string_view dictName, std::u16string_vi
   if (es != Acad::eOk) return es;
   AcDbObjectPointer<AcDbXrecord> xrec(xrecId, AcDb::kForRead);
   if (!xrec) return xrec.openStatus();
-  // Kept between reads: verifying a drawing reads every seal's chain of tens of thousands of
-  // items, and fresh memory for each would cost more than decoding it. Main thread only.
-  static AcResBufChain chain;
-  es = xrec->rbChain(chain);
-  const SplitStringRead result = es == Acad::eOk ? DecodeSplitString(chain, destination) : SplitStringRead{};
-  chain.clear();
+  // Decoded item by item: verifying a drawing reads every seal's chain of tens of thousands
+  // of items, and holding each chain whole would cost more than decoding it.
+  SplitStringDecoder decoder(destination);
+  es = xrec->visitRbChain([&decoder](const AcResBuf& item) { decoder.add(item); });
+  const SplitStringRead result = decoder.finish(es == Acad::eOk);
   if (es != Acad::eOk) return es;
   if (read) *read = result;
   return result.wellFormed ? Acad::eOk : Acad::eInvalidInput;

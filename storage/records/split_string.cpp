@@ -29,45 +29,65 @@ AcResBufChain EncodeSplitString(std::span<const std::uint8_t> bytes) {
   return chain;
 }
 
-SplitStringRead DecodeSplitString(const AcResBufChain& chain, std::span<std::uint8_t> destination) {
+bool SplitStringDecoder::put(char16_t unit) {
+  const std::size_t end = destination_.size();
+  if (at_ >= end) return false;
+  destination_[at_++] = static_cast<std::uint8_t>(unit & 0xFF);
+  if (at_ >= end) return unit >> 8 == 0;  // an odd-sized destination ends with the low byte
+  destination_[at_++] = static_cast<std::uint8_t>(unit >> 8);
+  return true;
+}
+
+void SplitStringDecoder::add(const AcResBuf& item) {
+  if (item.restype != kSplitStringGroupCode) wellFormed_ = false;
+  // Past a refusal or the end of the destination, the items are only checked.
+  if (!wellFormed_ || truncated_) return;
+  const std::u16string& text = item.text;
+  const std::size_t end = destination_.size();
+  // The common case, the separating zero and the whole text fit: no check per unit.
+  if (const std::size_t need = (items_ > 0 ? 2 : 0) + 2 * text.size(); at_ <= end && need <= end - at_) {
+    std::uint8_t* out = destination_.data() + at_;
+    if (items_++ > 0) {
+      *out++ = 0;
+      *out++ = 0;
+    }
+    for (char16_t unit : text) {
+      *out++ = static_cast<std::uint8_t>(unit & 0xFF);
+      *out++ = static_cast<std::uint8_t>(unit >> 8);
+    }
+    at_ += need;
+    return;
+  }
+  if (items_++ > 0 && !put(0)) {
+    truncated_ = true;
+    return;
+  }
+  const std::size_t fits = std::min(text.size(), (end - std::min(at_, end) + 1) / 2);
+  for (std::size_t u = 0; u < fits; ++u) {
+    if (!put(text[u])) {
+      truncated_ = true;
+      return;
+    }
+  }
+  if (fits < text.size()) truncated_ = true;
+}
+
+SplitStringRead SplitStringDecoder::finish(bool keep) {
   SplitStringRead result;
-  for (const AcResBuf& item : chain) {
-    if (item.restype != kSplitStringGroupCode) {
-      result.wellFormed = false;
-      return result;
-    }
+  if (!wellFormed_ || !keep) {
+    std::fill(destination_.begin(), destination_.begin() + static_cast<std::ptrdiff_t>(at_), std::uint8_t{0});
+    result.wellFormed = wellFormed_;
+    return result;
   }
-  std::size_t at = 0;
-  const std::size_t end = destination.size();
-  // Writes one unit, or as much of it as fits; answers false once the destination is full.
-  auto put = [&](char16_t unit) {
-    if (at >= end) return false;
-    destination[at++] = static_cast<std::uint8_t>(unit & 0xFF);
-    if (at >= end) return unit >> 8 == 0;  // an odd-sized destination ends with the low byte
-    destination[at++] = static_cast<std::uint8_t>(unit >> 8);
-    return true;
-  };
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    if (i > 0 && !put(0)) {
-      result.truncated = true;
-      break;
-    }
-    const std::u16string& text = chain[i].text;
-    const std::size_t fits = std::min(text.size(), (end - std::min(at, end) + 1) / 2);
-    bool full = false;
-    for (std::size_t u = 0; u < fits; ++u) {
-      if (!put(text[u])) {
-        full = true;
-        break;
-      }
-    }
-    if (full || fits < text.size()) {
-      result.truncated = true;
-      break;
-    }
-  }
-  result.bytes = at;
+  result.bytes = at_;
+  result.truncated = truncated_;
   return result;
+}
+
+SplitStringRead DecodeSplitString(const AcResBufChain& chain, std::span<std::uint8_t> destination) {
+  SplitStringDecoder decoder(destination);
+  for (const AcResBuf& item : chain) decoder.add(item);
+  return decoder.finish();
 }
 
 }  // namespace storage

@@ -33,4 +33,25 @@ struct SplitStringRead {
 // group-1 text is refused as a whole, because such a chain was not written by this encoding.
 SplitStringRead DecodeSplitString(const AcResBufChain& chain, std::span<std::uint8_t> destination);
 
+// The same decoding, fed one item at a time (AcDbXrecord::visitRbChain), so that a chain of
+// tens of thousands of items is never held whole. The result is DecodeSplitString's for the
+// items added: a refused chain leaves the destination zeroed, as the caller gave it.
+class SplitStringDecoder {
+ public:
+  explicit SplitStringDecoder(std::span<std::uint8_t> destination) : destination_(destination) {}
+  void add(const AcResBuf& item);
+  // Ends the read. With `keep` false (the chain could not be read to its end) everything
+  // written is taken back, as for a refused chain, and nothing is reported.
+  SplitStringRead finish(bool keep = true);
+
+ private:
+  // Writes one unit, or as much of it as fits; false once the destination is full.
+  bool put(char16_t unit);
+  std::span<std::uint8_t> destination_;
+  std::size_t at_ = 0;
+  std::size_t items_ = 0;
+  bool truncated_ = false;
+  bool wellFormed_ = true;
+};
+
 }  // namespace storage

@@ -102,14 +102,41 @@ TEST(SplitString, AMillionEmptyItemsFillASmallDestinationWithZerosAndStop) {
   EXPECT_TRUE(std::all_of(buffer.begin() + 1, buffer.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST(SplitString, RefusesChainsWithItemsOtherThanTexts) {
-  AcResBufChain chain = Chain({u"ab"});
-  chain.push_back(AcResBuf::makeInt(70, 5));
+TEST(SplitString, RefusesChainsWithItemsOtherThanTextsWhereverTheyStand) {
+  struct Case {
+    const char* name;
+    AcResBufChain chain;
+    std::size_t destination;
+  };
+  AcResBufChain first = Chain({u"ab", u"cd"});
+  first.insert(first.begin(), AcResBuf::makeInt(70, 5));
+  AcResBufChain last = Chain({u"ab", u"cd"});
+  last.push_back(AcResBuf::makeReal(40, 1.5));
+  AcResBufChain pastTheCut = Chain({u"abcdef", u"gh"});
+  pastTheCut.push_back(AcResBuf::makeText(2, u"x"));
+  const Case cases[] = {
+      {"foreign item first", first, 8},
+      {"foreign item last", last, 8},
+      {"foreign item after the destination is full", pastTheCut, 4},
+  };
+  for (const auto& c : cases) {
+    Bytes buffer(c.destination, 0);
+    const SplitStringRead read = DecodeSplitString(c.chain, buffer);
+    EXPECT_FALSE(read.wellFormed) << c.name;
+    EXPECT_EQ(read.bytes, 0u) << c.name;
+    EXPECT_FALSE(read.truncated) << c.name;
+    EXPECT_EQ(buffer, Bytes(c.destination, 0)) << c.name << ": nothing is kept from a foreign chain";
+  }
+}
+
+TEST(SplitString, DecoderFedItemByItemKeepsNothingFromAReadThatDidNotEnd) {
   Bytes buffer(8, 0);
-  const SplitStringRead read = DecodeSplitString(chain, buffer);
-  EXPECT_FALSE(read.wellFormed);
+  SplitStringDecoder decoder(buffer);
+  for (const AcResBuf& item : Chain({u"ab", u"cd"})) decoder.add(item);
+  const SplitStringRead read = decoder.finish(false);
+  EXPECT_TRUE(read.wellFormed);
   EXPECT_EQ(read.bytes, 0u);
-  EXPECT_EQ(buffer, Bytes(8, 0)) << "nothing is written from a foreign chain";
+  EXPECT_EQ(buffer, Bytes(8, 0));
 }
 
 }  // namespace
