@@ -51,6 +51,7 @@ TEST(KeptDigestTest, CmsDigestNeverVouchesForOtherContent) {
   std::string aChanged = a;
   aChanged[aChanged.size() - 1] = 'b';  // same length, last byte differs
   const std::string b = "another drawing";
+  const std::string nothing;
   const Bytes sha256 = SignDetached(cert.get(), key.get(), EVP_sha256(), true, a);
   const Bytes sha256Again = SignDetached(cert.get(), key.get(), EVP_sha256(), true, a);
   const Bytes sha384 = SignDetached(cert.get(), key.get(), EVP_sha384(), true, a);
@@ -76,7 +77,7 @@ TEST(KeptDigestTest, CmsDigestNeverVouchesForOtherContent) {
       {"a's signature over b", b, sha256, kCmsSignatureWrong},
       {"b's own signature", b, overB, kCmsValid},
       {"b's signature over a", a, overB, kCmsSignatureWrong},
-      {"a's signature over nothing", std::string(), sha256, kCmsSignatureWrong},
+      {"a's signature over nothing", nothing, sha256, kCmsSignatureWrong},
       {"a once more", a, sha384, kCmsValid},
   };
   for (const Step& s : steps) EXPECT_EQ(Verify(s.data, s.signature), s.expected) << s.name;
