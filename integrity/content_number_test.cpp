@@ -9,6 +9,8 @@
 #include <random>
 #include <limits>
 
+#include "integrity/content_decimal.h"
+
 namespace {
 
 struct DoubleCase {
@@ -181,6 +183,13 @@ TEST(ContentNumber, DecimalTextsAgreeWithPrintfOfTheirNumber) {
       // Runs of zeros and nines find the carries and the ties.
       const int kind = coin(random);
       text += static_cast<char>('0' + (kind == 0 ? 0 : kind == 1 ? 9 : kind == 2 ? 5 : digit(random)));
+    }
+    // The inline common case, where it answers, agrees too.
+    char common[integrity::kContentNumberRoom];
+    if (const char* end = integrity::content_decimal::WriteCommonDecimal(common, text)) {
+      ASSERT_EQ(std::string(common, static_cast<std::size_t>(end - common)),
+                PrintfReference(std::strtod(text.c_str(), nullptr)))
+          << "text " << text << " (common case)";
     }
     std::string out;
     if (!integrity::AppendContentDecimal(out, text)) continue;

@@ -19,6 +19,20 @@ bool ContentStream::AsciiIsAnsi() {
   return false;
 }
 
+void ContentStream::Flush() const {
+  bytes_.append(stage_, staged_);
+  staged_ = 0;
+}
+
+void ContentStream::RealByValue(const cadhost::TagReal& value) {
+  if (value.present)
+    if (const char* end = WriteContentDecimal(Room(), value.text)) {
+      staged_ = static_cast<std::size_t>(end - stage_);
+      return;
+    }
+  Double(value.value());
+}
+
 bool ContentStream::AppendByCharacter(std::u16string_view wide) {
   for (char16_t unit : wide)
     if (unit >= 0xD800 && unit <= 0xDFFF) return false;

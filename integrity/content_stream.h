@@ -14,6 +14,7 @@
 #include "host/db/entity.h"
 #include "host/db/geometry.h"
 #include "host/db/tag.h"
+#include "integrity/content_decimal.h"
 #include "integrity/content_number.h"
 
 namespace integrity {
@@ -35,11 +36,11 @@ class ContentStream {
   // stored digits where that is sure to give the same bytes.
   void Real(const cadhost::TagReal& value) {
     if (value.present)
-      if (const char* end = WriteContentDecimal(Room(), value.text)) {
+      if (const char* end = content_decimal::WriteCommonDecimal(Room(), value.text)) {
         staged_ = static_cast<std::size_t>(end - stage_);
         return;
       }
-    Double(value.value());
+    RealByValue(value);
   }
   void Xyz(const cadhost::TagPoint& p) {
     Real(p.x);
@@ -96,10 +97,9 @@ class ContentStream {
     if (kStage - staged_ < kContentNumberRoom) Flush();
     return stage_ + staged_;
   }
-  void Flush() const {
-    bytes_.append(stage_, staged_);
-    staged_ = 0;
-  }
+  // Out of line, so that the per-number paths above stay small enough to be inlined.
+  void Flush() const;
+  void RealByValue(const cadhost::TagReal& value);
   mutable std::string bytes_;
   mutable std::size_t staged_ = 0;
   mutable char stage_[kStage];

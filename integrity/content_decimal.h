@@ -1,0 +1,77 @@
+#pragma once
+// Internal to integrity/: the common case of AppendContentDecimal, inline so that the
+// content stream writes most stored numbers without a call (content_number.cpp has the
+// whole rule and the reasoning behind it).
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace integrity::content_decimal {
+
+// Short copies of a few bytes, without a library call per number: whole words, the last
+// one overlapping the one before; only bytes inside [from, end) are read.
+inline char* Copy(char* out, const char* from, const char* end) {
+  const std::size_t n = static_cast<std::size_t>(end - from);
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, from + i, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+  return out + n;
+}
+// The common decimal of a drawing ("1234.500000", "0.35", "-0.000120", "7"): at most six
+// significant digits, written in fixed form (first digit between 10^-4 and 10^5), no
+// leading zero before a non-zero integer digit. Its text is the decimal itself up to its last
+// non-zero digit (without the point when the fraction is all zeros), so the answer is where
+// that text ends in [p, end), which holds the digits without the sign; or null for others.
+inline const char* PlainFixedEnd(const char* p, const char* end) {
+  const char* q = p;
+  while (q != end && static_cast<unsigned char>(*q - '0') <= 9) ++q;
+  const long integerLength = q - p;
+  if (integerLength == 0 || integerLength > 6 || (integerLength > 1 && *p == '0')) return nullptr;
+  const bool zeroInteger = *p == '0';
+  const char* last = q;  // end of the text written
+  if (q != end) {
+    if (*q != '.') return nullptr;
+    const char* const fraction = ++q;
+    // Scanned from the end: the trailing zeros are dropped, the rest must be digits.
+    const char* digitsEnd = end;
+    while (digitsEnd != fraction && digitsEnd[-1] == '0') --digitsEnd;
+    const char* firstNonZero = nullptr;
+    for (; q != digitsEnd; ++q) {
+      if (static_cast<unsigned char>(*q - '0') > 9) return nullptr;
+      if (firstNonZero == nullptr && *q != '0') firstNonZero = q;
+    }
+    if (end == fraction) return nullptr;
+    if (digitsEnd != fraction) last = digitsEnd;
+    if (firstNonZero != nullptr) {
+      // Significant digits: from the first non-zero integer digit, or from the first
+      // non-zero fraction digit (at most three zeros after the point keep the fixed form).
+      const long significant = zeroInteger ? last - firstNonZero : integerLength + (last - fraction);
+      if (significant > 6 || (zeroInteger && firstNonZero - fraction > 3)) return nullptr;
+    }
+  }
+  return last;
+}
+
+// WriteContentDecimal for a decimal without blanks or '+' that PlainFixedEnd accepts (with
+// or without a leading '-'); null for every other text, which the caller then gives to
+// WriteContentDecimal. `out` has room for 48 characters.
+inline char* WriteCommonDecimal(char* out, std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (text.empty() || text.size() > 40) return nullptr;
+  const char* const first = p;
+  if (*p == '-') ++p;
+  if (p == end || static_cast<unsigned char>(*p - '0') > 9 || static_cast<unsigned char>(end[-1] - '0') > 9)
+    return nullptr;
+  const char* last = PlainFixedEnd(p, end);
+  return last == nullptr ? nullptr : Copy(out, first, last);
+}
+
+}  // namespace integrity::content_decimal
