@@ -100,6 +100,23 @@ char* WriteFixed(char* out, double value) {
   return LayOutGeneral(out, std::signbit(value), digits, count, e);
 }
 
+// Rounds more than six significant digits to six, half up on the seventh, for callers that
+// have ruled out a tie (so up means above half); 999999.5 and the like carry into a seventh
+// digit, written as "1" and a larger exponent.
+void RoundToSixDigits(char* digits, int& count, int& exponent) {
+  const bool up = digits[6] >= '5';
+  count = 6;
+  if (!up) return;
+  int k = 5;
+  while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+  if (k >= 0) {
+    ++digits[k];
+  } else {
+    digits[0] = '1';
+    ++exponent;
+  }
+}
+
 }  // namespace
 
 char* WriteContentDouble(char* out, double value) {
@@ -140,19 +157,7 @@ char* WriteContentDouble(char* out, double value) {
   std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
   if (count > 6) {
     if (count == 7 && digits[6] == '5') return WriteRounded(out, value);
-    // Round half up on the seventh digit: it is not a tie (see above), so up means above half.
-    const bool up = digits[6] >= '5';
-    count = 6;
-    if (up) {
-      int k = 5;
-      while (k >= 0 && digits[k] == '9') digits[k--] = '0';
-      if (k >= 0) {
-        ++digits[k];
-      } else {  // 999999.5 becomes 1000000: one digit more, the exponent grows
-        digits[0] = '1';
-        ++exponent;
-      }
-    }
+    RoundToSixDigits(digits, count, exponent);  // not a tie (see above)
   }
   while (count > 1 && digits[count - 1] == '0') --count;
   if (count == 1 && digits[0] == '0') exponent = 0;  // zero, with its sign
@@ -211,18 +216,7 @@ char* WriteContentDecimal(char* out, std::string_view text) {
   int exponent = integerDigits > 0 ? integerDigits - 1 : -(leadingZeros + 1);
   if (count > 6) {
     if (count == 7 && digits[6] == '5') return nullptr;  // a tie
-    const bool up = digits[6] >= '5';
-    count = 6;
-    if (up) {
-      int k = 5;
-      while (k >= 0 && digits[k] == '9') digits[k--] = '0';
-      if (k >= 0) {
-        ++digits[k];
-      } else {  // 9999995 and more: one digit more
-        digits[0] = '1';
-        ++exponent;
-      }
-    }
+    RoundToSixDigits(digits, count, exponent);
     while (count > 1 && digits[count - 1] == '0') --count;
   }
   return LayOutGeneral(out, negative, digits, count, exponent);
