@@ -103,7 +103,9 @@ void walkChainText(std::string_view text, OnTag&& onTag) {
 // The same over the record's tag list, once it has one.
 template <class OnTag>
 void walkChainTags(const AcDbXrecord& x, OnTag&& onTag) {
-  auto [b, e] = chainRange(x);
+  // Plain names, not a structured binding: the lambda below captures the end.
+  const std::pair<std::size_t, std::size_t> range = chainRange(x);
+  const std::size_t b = range.first, e = range.second;
   const auto& t = x.tags();
   for (std::size_t i = b; i < e; ++i) {
     onTag(t[i].code, t[i].value(), [&](int want) -> std::optional<std::string_view> {
