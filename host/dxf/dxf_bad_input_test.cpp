@@ -53,6 +53,7 @@ TEST(DxfBadInputTest, MalformedFilesAreRefusedWithWhatAndWhere) {
       {"no_model_space.dxf", "no *Model_Space"},
       {"entity_in_header.dxf", "HEADER section is not closed"},
       {"two_blocks_one_record.dxf", "block 22 belongs to block record 1F, which already has a block"},
+      {"entity_owned_by_a_block.dxf", "entity 2A among the entities belongs to block record 20, which is neither model nor paper space"},
   };
   for (const auto& [file, what] : cases) expectRefused(badDir() + file, what, file);
 }

@@ -458,6 +458,11 @@ void Reader::finish() {
   for (auto id : db_.entities) {
     AcDbObjectId owner = db_.idOf(id.slot()->ownerHandle);
     AcDbBlockTableRecord* rec = recordOf(owner);
+    // The ENTITIES section holds model and paper space; an entity there that names another
+    // block's record would be saved twice, in that block and among the entities.
+    if (rec && owner != db_.modelSpace && owner != db_.paperSpace)
+      return fail("entity " + id.handle().toHex() + " among the entities belongs to block record " +
+                  owner.handle().toHex() + ", which is neither model nor paper space");
     if (!rec) {
       bool paper = id.slot()->object->view().integer("AcDbEntity", 67).value_or(0) == 1;
       rec = recordOf(paper && !db_.paperSpace.isNull() ? db_.paperSpace : db_.modelSpace);

@@ -50,6 +50,13 @@ cases = {
         f"  0\nBLOCK\n  5\n{b}\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n*Model_Space\n"
         f"  0\nENDBLK\n  5\n{e}\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n" for b, e in (("20", "21"), ("22", "23")))
         + "  0\nENDSEC\n" + entities() + objects(ROOT) + "  0\nEOF\n",
+    # An entity among the entities owned by another block: saving would write it twice.
+    "entity_owned_by_a_block.dxf": HEAD + TABLES.replace(
+        "  0\nENDTAB\n", "  0\nBLOCK_RECORD\n  5\n20\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+        "  2\nBLK\n  0\nENDTAB\n") + "  0\nSECTION\n  2\nBLOCKS\n"
+        "  0\nBLOCK\n  5\n21\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nBLK\n"
+        "  0\nENDBLK\n  5\n22\n330\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n  0\nENDSEC\n"
+        + entities(LINE.format(h="2A", x="0").replace("330\n1F", "330\n20")) + objects(ROOT) + "  0\nEOF\n",
 }
 
 random.seed(7)
