@@ -177,6 +177,31 @@ TEST(DxfFileTextTest, RecordsWithRunsOfTextsKeepEveryTag) {
     EXPECT_EQ(texts, c.texts) << c.name << " after a save";
   }
 
+  // Records without a handle (the first one right after the header) in a drawing whose
+  // handle seed is at the top of the range get handles of their own, written in their
+  // records, and the drawing saves and reads again.
+  {
+    const std::string tiny =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  9\n$HANDSEED\n  5\nFFFFFFFFFFFFFFFF\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nBLOCK_RECORD\n330\n0\n"
+        "100\nAcDbSymbolTable\n 70\n1\n  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n"
+        "100\nAcDbBlockTableRecord\n  2\n*Model_Space\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n" + body + "  1\nfirst\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    spit(dir.file("seed.dxf"), tiny);
+    AcDbDatabase db;
+    ASSERT_EQ(db.readDxfFile(dir.file("seed.dxf")), Acad::eOk) << db.lastError();
+    for (const AcDbObjectId id : {db.impl().tables.front(), db.impl().entities.front()}) {
+      EXPECT_NE(id.handle().value(), 0u);
+      EXPECT_EQ(id.slot()->object->tags().front().code, 5);
+      EXPECT_EQ(id.slot()->object->tags().front().value(), id.handle().toHex());
+    }
+    ASSERT_EQ(db.saveAs(dir.file("seed_out.dxf")), Acad::eOk);
+    AcDbDatabase back;
+    EXPECT_EQ(back.readDxfFile(dir.file("seed_out.dxf")), Acad::eOk) << back.lastError();
+  }
+
   // A fault after a run of texts is reported at its own line.
   const std::string bad = withEntities(source, "  0\nTEXT\n  5\nAB01\n" + body + "  1\na\n  1\nb\n 41\nabc\n");
   spit(dir.file("bad.dxf"), bad);

@@ -147,8 +147,9 @@ class Reader {
         if (t.value() == "ENDSEC") {
           // Handles below the seed belong to the file's records; reserved before any record
           // is read, so a record without a handle gets one no later record uses.
+          // A seed at the top of the handle range would leave no handle to give.
           if (auto seed = db_.header.value("$HANDSEED"))
-            if (auto h = parseHex(*seed)) db_.slotFor(*h, true);
+            if (auto h = parseHex(*seed); h && *h < (std::uint64_t{1} << 62)) db_.slotFor(*h, true);
           return;
         }
         fail("HEADER section is not closed");
