@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/db/tag_index.h"
+#include "host/db/tag_lines.h"
 
 namespace cadhost {
 
@@ -48,23 +49,9 @@ TagList TextStore::Builder::finish(TextStore& store) {
 TagList splitTagLines(std::string_view text) {
   TagList tags;
   tags.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1) / 2);
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  auto lineEnd = [end](const char* from) {
-    const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
-    return nl ? static_cast<const char*>(nl) : end;
-  };
-  while (p < end) {
-    const char* codeEnd = lineEnd(p);
-    while (p < codeEnd && *p == ' ') ++p;
-    int code = 0;
-    std::from_chars(p, codeEnd, code);
-    if (codeEnd == end) break;
-    const char* value = codeEnd + 1;
-    const char* valueEnd = lineEnd(value);
-    tags.emplace_back(code, std::string_view(value, static_cast<std::size_t>(valueEnd - value)));
-    p = valueEnd == end ? end : valueEnd + 1;
-  }
+  TagLineWalker walk(text);
+  Tag t;
+  while (walk.next(t)) tags.push_back(t);
   return tags;
 }
 
@@ -72,25 +59,14 @@ std::optional<std::string_view> findTagInText(std::string_view text, std::string
   // One pass with the rules of TagView::find: the data part ends at the first 1001; the
   // range is the first subclass named `marker`, or the whole data part when `marker` is
   // empty or the object has no subclass markers; application groups are skipped.
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  auto lineEnd = [end](const char* from) {
-    const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
-    return nl ? static_cast<const char*>(nl) : end;
-  };
   bool anyMarker = false, inTarget = false;
   int depth = 0;  // inside an application group of the range being searched
   std::optional<std::string_view> unmarkedMatch;
-  while (p < end) {
-    const char* codeEnd = lineEnd(p);
-    while (p < codeEnd && *p == ' ') ++p;
-    int tagCode = 0;
-    std::from_chars(p, codeEnd, tagCode);
-    if (codeEnd == end) break;
-    const char* valueStart = codeEnd + 1;
-    const char* valueEnd = lineEnd(valueStart);
-    const std::string_view value(valueStart, static_cast<std::size_t>(valueEnd - valueStart));
-    p = valueEnd == end ? end : valueEnd + 1;
+  TagLineWalker walk(text);
+  Tag t;
+  while (walk.next(t)) {
+    const int tagCode = t.code;
+    const std::string_view value = t.value();
     if (tagCode == 1001) break;
     if (tagCode == 100 && !marker.empty()) {
       if (inTarget) return std::nullopt;  // the subclass ended without the code

@@ -3,7 +3,8 @@
 //
 // For records read once from start to end, such as the chain of a seal record (tens of
 // thousands of tags): the tags point into the walked text, which must outlive them. The
-// tags are exactly those splitTagLines (host/db/tag.h) makes of the same text.
+// tags are exactly those splitTagLines (host/db/tag.h), which walks with it, makes of the
+// same text.
 #pragma once
 
 #include <charconv>
