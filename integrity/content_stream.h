@@ -6,6 +6,7 @@
 // (platform/os/codepage.h), the same at signing and verification. A stream lives for one
 // signing or one verification and is owned by its caller.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,11 +36,22 @@ class ContentStream {
   // A number as an entity stores it: the same text as Double(value.value()), taken from the
   // stored digits where that is sure to give the same bytes.
   void Real(const cadhost::TagReal& value) {
-    if (value.present)
+    if (value.present) {
       if (const char* end = content_decimal::WriteCommonDecimal(Room(), value.text)) {
         staged_ = static_cast<std::size_t>(end - stage_);
         return;
       }
+    } else if (value.fallback == 0 || value.fallback == 1) {
+      // A value the entity does not store stands at its default; the defaults of most
+      // values (thickness 0, normal (0, 0, 1)) are 0 or 1, whose texts are one digit. The
+      // sign of a negative zero default is kept by the general path.
+      if (!std::signbit(value.fallback)) {
+        char* at = Room();
+        *at = value.fallback == 0 ? '0' : '1';
+        staged_ = static_cast<std::size_t>(at + 1 - stage_);
+        return;
+      }
+    }
     RealByValue(value);
   }
   void Xyz(const cadhost::TagPoint& p) {
@@ -55,16 +67,10 @@ class ContentStream {
   // content text ends at the first zero byte, so one inside a text would leave everything
   // after it unprotected.
   void Text(std::u16string_view wide);
-  // An entity text as the drawing stores it: the same bytes as Text(text.decoded()), without
-  // decoding an ASCII text when the code page holds ASCII as itself.
-  void Text(const AcDbStoredText& text) {
-    if (asciiIsAnsi_ && text.isPlainAscii()) {
-      Flush();
-      bytes_.append(text.bytes());
-      return;
-    }
-    Text(text.decoded());
-  }
+  // An entity text as the drawing stores it: the same bytes as Text(text.decoded()). When
+  // the code page holds ASCII as itself, texts without escapes are converted from their
+  // stored bytes (ASCII as it is, UTF-8 character by character), without decoding them.
+  void Text(const AcDbStoredText& text);
   // Plain narrow characters ("M", "empty").
   void Raw(std::string_view bytes) {
     Flush();
@@ -119,9 +125,17 @@ class ContentStream {
   };
   static constexpr std::size_t kConverted = 256;
   std::unique_ptr<Converted[]> converted_;
+  // The converted_ entry for a non-ASCII unit outside the surrogates, filled on first use;
+  // null when the converter gives no answer that is one character's bytes.
+  const Converted* ConvertedFor(char16_t unit);
   // Appends the ANSI bytes of `wide`, one character at a time through converted_; false
   // (and nothing appended) for a text with surrogates, which goes through the converter.
   bool AppendByCharacter(std::u16string_view wide);
+  // Stages the ANSI bytes of a stored text read straight from its bytes: ASCII as it is,
+  // and, when `utf8`, well-formed UTF-8 sequences of characters below U+10000 through
+  // converted_. False (and nothing staged) for anything else (an escape the decoder would
+  // resolve, other bytes, a text longer than the stage holds), which the caller decodes.
+  bool StageStoredText(std::string_view stored, bool utf8);
 };
 
 }  // namespace integrity

@@ -148,6 +148,30 @@ const char* const kAwkwardNumbers[] = {
     "1.0000005", "1.00000051", "2.5000000000000001", "+5", "+-5", " 7.5", "7.5 ", "\t-3", "5.", ".5", "-.5",
     "00012.5", "000", "0012", "abc", "", "1,5", "0x10", "inf", "-nan", "3.14159265358979323846"};
 
+// Texts: escapes, one split across the pieces of a multiline text, a backslash that is no
+// escape, non-ASCII characters, control characters and an empty text; UTF-8 that the reader
+// does not take as one character each (overlong forms, surrogates, characters beyond U+FFFF,
+// sequences cut short); characters the code page lacks; texts too long to be written in one
+// piece.
+std::vector<std::string> AwkwardTexts() {
+  std::string longText;
+  for (int i = 0; i < 400; ++i) longText += "\xE4\xBD\xA0";
+  std::string middleText;
+  for (int i = 0; i < 100; ++i) middleText += "a\xC3\xA9";
+  return {"Room 12", "A\\U+4F60B", "\\u+597d", "a\\Pb\\U+zz", "Hi \xE4\xBD\xA0\xE5\xA5\xBD", "a\x01" "b\x7F", "",
+          " ", "caf\xC3\xA9",
+          // escapes next to UTF-8, and backslashes at the end
+          "\xE4\xBD\xA0\\U+597D", "\xE4\xBD\xA0\\u", "ab\\", "\\U",
+          // UTF-8 the reader replaces or takes as two units
+          "a\xC0\x80" "b", "\xC1\xBF", "\xE0\x80\xAF", "x\xED\xA0\x80", "\xED\xBF\xBFy", "\xF0\x9F\x98\x80",
+          "\xF4\x90\x80\x80", "ab\xE4\xBD", "\xE4" "a", "\x80z", "\xBF", "\xFF\xFE", "\xC3",
+          // the edges of the two- and three-byte forms
+          "\xC2\x80\xDF\xBF", "\xE0\xA0\x80\xEF\xBF\xBF", "\xED\x9F\xBF\xEE\x80\x80",
+          // characters GBK lacks, next to ones it holds
+          "\xEA\xB0\x80 \xE0\xB8\x81 \xE4\xBD\xA0", "\xC2\xA0\xC2\xB0\xE2\x82\xAC",
+          longText, middleText};
+}
+
 // Shapes turned into the awkward drawings: each number tag given each awkward text; then
 // the same entities without subclass markers (as old drawings write them), with unknown
 // and repeated tags, with application groups and extended data that hold the same codes,
@@ -212,14 +236,7 @@ std::vector<std::string> AwkwardRecords() {
       records.push_back(Record(shape.type, handle++, fewer));
     }
   }
-  // Texts: escapes, one split across the pieces of a multiline text, a backslash that is no
-  // escape, non-ASCII characters, control characters and an empty text.
-  const std::pair<const char*, const char*> texts[] = {
-      {"plain", "Room 12"},           {"escape", "A\\U+4F60B"},        {"lower escape", "\\u+597d"},
-      {"no escape", "a\\Pb\\U+zz"},   {"utf-8", "Hi \xE4\xBD\xA0\xE5\xA5\xBD"}, {"control", "a\x01" "b\x7F"},
-      {"empty", ""},                  {"blank", " "},                  {"latin", "caf\xC3\xA9"}};
-  for (const auto& [what, text] : texts) {
-    (void)what;
+  for (const std::string& text : AwkwardTexts()) {
     records.push_back(Record("TEXT", handle++,
                              {{330, "1F"}, {100, "AcDbEntity"}, {8, "P"}, {100, "AcDbText"}, {10, "1"}, {20, "1"},
                               {30, "0"}, {40, "2"}, {1, text}, {100, "AcDbText"}}));
@@ -241,6 +258,32 @@ TEST_P(EntityContentTest, AwkwardTagsGiveTheReferenceText) {
                   << "\n  reference: " << m->reference;
   if (!m) {
     EXPECT_GT(compared, 1000u) << "the awkward entities did not load";
+  }
+}
+
+// A drawing of an older release keeps its texts in its own code page (GBK here): bytes above
+// 0x7F are never read as UTF-8, and a trail byte that is a backslash starts no escape.
+TEST_P(EntityContentTest, TextsInTheDrawingsCodePageGiveTheReferenceText) {
+  const char* const texts[] = {"Room 12", "\xC4\xE3\xBA\xC3", "\x95\\U+4F60", "\xC4\xE3\\U+597D", "a\\U+4F60",
+                               "\xE4\xBD\xA0", "\x81", "\xFF"};
+  std::string entities;
+  int handle = 0x100;
+  for (const char* text : texts) {
+    entities += Record("TEXT", handle++,
+                       {{330, "1F"}, {100, "AcDbEntity"}, {8, "P"}, {100, "AcDbText"}, {10, "1"}, {20, "1"}, {30, "0"},
+                        {40, "2"}, {1, text}, {100, "AcDbText"}});
+    entities += Record("MTEXT", handle++,
+                       {{330, "1F"}, {100, "AcDbEntity"}, {8, "P"}, {100, "AcDbMText"}, {10, "1"}, {20, "1"},
+                        {30, "0"}, {1, text}});
+  }
+  testing::TestDrawing drawing(entities, {u"P"}, "AC1018", "ANSI_936");
+  ASSERT_TRUE(drawing.loaded()) << drawing.error();
+  std::size_t compared = 0;
+  std::optional<Mismatch> m = CompareAll(drawing.db(), compared);
+  EXPECT_FALSE(m) << "entity " << m->handle << " (" << m->rule << " rule)\n  fast:      " << m->fast
+                  << "\n  reference: " << m->reference;
+  if (!m) {
+    EXPECT_EQ(compared, 4 * std::size(texts)) << "the texts did not load";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/db/database_impl.h"
 #include "host/db/symbol_tables.h"
+#include "host/db/tag_index.h"
 
 namespace {
 constexpr double kDeg = std::numbers::pi / 180.0;
@@ -44,7 +45,7 @@ unsigned short findAllAndColour(const cadhost::TagView& view, std::string_view m
                                 std::size_t (&at)[N]) {
   static constexpr int kColour[] = {62};
   std::size_t colourAt[1];
-  view.findFirst2(kEnt, kColour, colourAt, marker, codes, at);
+  view.findFirst2Inline(kEnt, kColour, colourAt, marker, codes, at);
   const cadhost::TagList& tags = view.tags();
   if (colourAt[0] >= tags.size()) return 256;
   // Colours are one to three digits as a rule; anything else is read by the number reader.
@@ -78,6 +79,13 @@ bool AcDbStoredText::isPlainAscii() const {
 
 std::u16string AcDbStoredText::decoded() const { return decodeFor(owner_, bytes()); }
 
+bool AcDbStoredText::isUtf8() const {
+  // The same choice decodeFor makes.
+  if (owner_ == nullptr) return false;
+  auto* slot = owner_->objectId().slot();
+  return slot && slot->db && slot->db->isUtf8();
+}
+
 const AcRxClass* AcDbEntity::desc() { return acrxFindClass("AcDbEntity"); }
 
 double AcDbEntity::realOr(std::string_view m, int code, double fallback) const {
@@ -103,6 +111,19 @@ std::optional<std::string_view> AcDbEntity::layerText() const {
   // Collecting the entities of a layer asks this of every entity once; reading it from the
   // file text spares making tag lists for the entities that are then passed over.
   if (std::string_view text = unsplitFileText(); !text.empty()) return cadhost::findTagInText(text, kEnt, 8);
+  // Entities as drawings hold them start with the handle, the owner and perhaps application
+  // groups, then the "AcDbEntity" marker with the layer as its first tag. When the first
+  // marker (before any extended data) is that one and the layer follows it directly, the
+  // layer is the first group 8 of the subclass, which is what the look-up below answers;
+  // every other layout is left to it.
+  const cadhost::TagList& t = tags();
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+    const int code = t[i].code;
+    if (code == 1001) break;
+    if (code != 100) continue;
+    if (cadhost::sameShortText(t[i].value(), kEnt) && t[i + 1].code == 8) return t[i + 1].value();
+    break;
+  }
   return indexedView().text(kEnt, 8);
 }
 
@@ -339,7 +360,7 @@ AcDbArc::Values AcDbArc::values() const {
   static constexpr int kArcCodes[] = {50, 51};
   std::size_t at[4], angleAt[2];
   const cadhost::TagView v = view();
-  v.findFirst2("AcDbCircle", kCircleCodes, at, "AcDbArc", kArcCodes, angleAt);
+  v.findFirst2Inline("AcDbCircle", kCircleCodes, at, "AcDbArc", kArcCodes, angleAt);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
              colorIndex(), 0, 0, 0, 0};
   out.startAngle = v.realAt(angleAt[0], 0).value() * kDeg;

@@ -27,6 +27,10 @@ class AcDbStoredText {
   // True when the decoded text is the stored bytes themselves, one unit per byte: ASCII
   // without zero bytes and without an escape. Such a text needs no decoding.
   bool isPlainAscii() const;
+  // True when decoded() reads the bytes as UTF-8 (the entity's drawing is of a release that
+  // stores texts in UTF-8) before it resolves the escapes; false for texts in a code page
+  // and for texts of objects outside a database, which are widened byte by byte.
+  bool isUtf8() const;
   // The text in UTF-16, decoded as the entity's text queries decode it.
   std::u16string decoded() const;
 

@@ -134,6 +134,11 @@ class TagView {
   // empty.
   void findFirst2(std::string_view markerA, std::span<const int> codesA, std::span<std::size_t> atA,
                   std::string_view markerB, std::span<const int> codesB, std::span<std::size_t> atB) const;
+  // findFirst2 for code lists fixed where it is called, expanded inline so that the lists
+  // fold into the walk (defined in host/db/tag_index.h; the same answers as findFirst2).
+  template <std::size_t NA, std::size_t NB>
+  void findFirst2Inline(std::string_view markerA, const int (&codesA)[NA], std::size_t (&atA)[NA],
+                        std::string_view markerB, const int (&codesB)[NB], std::size_t (&atB)[NB]) const;
   // The value at index `at` (from findFirst; npos for none) as real(marker, code) answers it,
   // with `fallback` where real() answers nothing.
   TagReal realAt(std::size_t at, double fallback) const;

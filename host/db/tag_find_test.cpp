@@ -35,6 +35,9 @@ std::vector<Shape> Shapes() {
       {"point whose y is not next", "100\nAcDbEntity\n100\nAcDbCircle\n10\n1\n40\n2\n20\n3\n30\n4\n"},
       {"point at the end", "100\nAcDbEntity\n100\nAcDbCircle\n40\n1\n10\n7\n"},
       {"no number", "100\nAcDbEntity\n62\nx\n100\nAcDbCircle\n40\nabc\n10\n\n20\n2\n"},
+      {"high code before the first marker", "210\n5\n100\nAcDbEntity\n62\n1\n100\nAcDbCircle\n210\n0\n40\n1\n"},
+      {"markers that share their first letters",
+       "100\nAcDbEntityX\n62\n1\n100\nAcDbEntity\n62\n2\n100\nAcDbCircleX\n40\n1\n100\nAcDbCircle\n40\n2\n"},
       {"empty", ""},
   };
 }
@@ -47,17 +50,21 @@ TEST(TagFindTest, OnePassLookUpsAnswerLikeSingleOnes) {
     TagIndex index;
     index.build(tags, 0);
     for (const TagView& view : {TagView(tags), TagView(tags, &index)}) {
-      std::size_t circleAt[4], entityAt[2], alone[4];
+      std::size_t circleAt[4], entityAt[2], alone[4], inlineCircleAt[4], inlineEntityAt[2];
       view.findFirst2("AcDbEntity", entityCodes, entityAt, "AcDbCircle", circleCodes, circleAt);
+      view.findFirst2Inline("AcDbEntity", entityCodes, inlineEntityAt, "AcDbCircle", circleCodes, inlineCircleAt);
       view.findFirst("AcDbCircle", circleCodes, alone);
       for (std::size_t k = 0; k < 4; ++k) {
         const std::size_t expected = view.find("AcDbCircle", circleCodes[k]).value_or(std::string_view::npos);
         EXPECT_EQ(circleAt[k], expected) << shape.what << ": code " << circleCodes[k];
+        EXPECT_EQ(inlineCircleAt[k], expected) << shape.what << ": code " << circleCodes[k] << " (inline walk)";
         EXPECT_EQ(alone[k], expected) << shape.what << ": code " << circleCodes[k] << " alone";
       }
-      for (std::size_t k = 0; k < 2; ++k)
-        EXPECT_EQ(entityAt[k], view.find("AcDbEntity", entityCodes[k]).value_or(std::string_view::npos))
-            << shape.what << ": code " << entityCodes[k];
+      for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t expected = view.find("AcDbEntity", entityCodes[k]).value_or(std::string_view::npos);
+        EXPECT_EQ(entityAt[k], expected) << shape.what << ": code " << entityCodes[k];
+        EXPECT_EQ(inlineEntityAt[k], expected) << shape.what << ": code " << entityCodes[k] << " (inline walk)";
+      }
       // Values with their defaults, as the typed queries read them.
       EXPECT_EQ(view.realAt(circleAt[1], 7.5).value(), view.real("AcDbCircle", 40).value_or(7.5)) << shape.what;
       const AcGePoint3d fallback{1, 2, 3};

@@ -90,4 +90,103 @@ class TagIndex {
   Marker markers_[kMaxMarkers] = {};
 };
 
+// ---- TagView::findFirst2Inline ----
+// The one walk over an object's tags for code lists fixed where it is called: every entity
+// written into a content text goes through it once, so the lists are folded into the walk at
+// compile time rather than looked at per tag. It gives the answers of TagView::findFirst2
+// (host/db/tag.cpp has the reasoning; host/db/tag_find_test.cpp holds the two to the same
+// answers).
+namespace tag_find {
+
+// The first tag of each wanted code; codes below 64 are looked up in a bit mask first.
+template <std::size_t N>
+struct FixedCodeSet {
+  const int (&codes)[N];
+  std::size_t (&at)[N];
+  std::uint64_t low = 0;
+  bool high = false;
+  std::size_t missing = N;
+  FixedCodeSet(const int (&c)[N], std::size_t (&a)[N]) : codes(c), at(a) {
+    for (std::size_t k = 0; k < N; ++k) {
+      if (codes[k] >= 0 && codes[k] < 64) low |= std::uint64_t{1} << codes[k];
+      else high = true;
+      at[k] = std::string_view::npos;
+    }
+  }
+  void forget() {
+    for (std::size_t k = 0; k < N; ++k) at[k] = std::string_view::npos;
+    missing = N;
+  }
+  // True when the tag was one of the codes.
+  bool offer(int code, std::size_t i) {
+    if (missing == 0) return false;
+    if (code >= 0 && code < 64 ? ((low >> code) & 1) == 0 : !high) return false;
+    bool taken = false;
+    for (std::size_t k = 0; k < N; ++k)
+      if (codes[k] == code && at[k] == std::string_view::npos) {
+        at[k] = i;
+        --missing;
+        taken = true;
+      }
+    return taken;
+  }
+};
+
+}  // namespace tag_find
+
+template <std::size_t NA, std::size_t NB>
+void TagView::findFirst2Inline(std::string_view markerA, const int (&codesA)[NA], std::size_t (&atA)[NA],
+                               std::string_view markerB, const int (&codesB)[NB], std::size_t (&atB)[NB]) const {
+  // The walk of findFirst2, step for step.
+  tag_find::FixedCodeSet<NA> a(codesA, atA);
+  tag_find::FixedCodeSet<NB> b(codesB, atB);
+  const std::uint64_t wantedLow = a.low | b.low;
+  const bool wantedHigh = a.high || b.high;
+  bool anyMarker = false, seenA = false, seenB = false, takenUnmarked = false;
+  int current = 0;  // 1: inside A's range, 2: inside B's range, 0: elsewhere
+  int depth = 0;
+  const Tag* const tags = tags_.data();
+  const std::size_t n = tags_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Tag& t = tags[i];
+    const int code = t.code;
+    if (code >= 0 && code < 64) {
+      if (((wantedLow >> code) & 1) == 0) continue;
+    } else if (code == 100) {
+      if (!anyMarker && takenUnmarked) {
+        a.forget();
+        b.forget();
+      }
+      anyMarker = true;
+      depth = 0;
+      current = 0;
+      const std::string_view value = t.value();
+      if (!seenA && sameShortText(value, markerA)) {
+        seenA = true;
+        current = 1;
+      } else if (!seenB && sameShortText(value, markerB)) {
+        seenB = true;
+        current = 2;
+      }
+      continue;
+    } else if (code == 102) {
+      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
+      continue;
+    } else if (code == 1001) {
+      break;
+    } else if (!wantedHigh) {
+      continue;
+    }
+    if (depth) continue;
+    if (!anyMarker) {
+      takenUnmarked |= a.offer(code, i);
+      takenUnmarked |= b.offer(code, i);
+    } else if (current == 1) {
+      a.offer(code, i);
+    } else if (current == 2) {
+      b.offer(code, i);
+    }
+  }
+}
+
 }  // namespace cadhost

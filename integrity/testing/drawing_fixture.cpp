@@ -16,6 +16,31 @@ std::string Entity(const char* type, const char* handle, const char* layer, int 
 }
 
 TestDrawing::TestDrawing(const std::string& entities, const std::vector<std::u16string>& layers) {
+  Load(entities, layers, "", "");
+}
+
+TestDrawing::TestDrawing(const std::string& entities, const std::vector<std::u16string>& layers,
+                         const std::string& release, const std::string& dwgCodePage) {
+  Load(entities, layers, release, dwgCodePage);
+}
+
+namespace {
+// Sets the value of a header variable written as "$NAME", group line, value line.
+bool SetHeaderValue(std::string& dxf, const std::string& name, const std::string& value) {
+  std::size_t at = dxf.find("$" + name + "\n");
+  if (at == std::string::npos) return false;
+  at = dxf.find('\n', at);                // end of the name line
+  at = dxf.find('\n', at + 1);            // end of the group line
+  if (at == std::string::npos) return false;
+  const std::size_t end = dxf.find('\n', at + 1);
+  if (end == std::string::npos) return false;
+  dxf.replace(at + 1, end - at - 1, value);
+  return true;
+}
+}  // namespace
+
+void TestDrawing::Load(const std::string& entities, const std::vector<std::u16string>& layers,
+                       const std::string& release, const std::string& dwgCodePage) {
   {
     AcDbDatabase empty;
     if (empty.saveAs(dir_.file("empty.dxf")) != Acad::eOk) {
@@ -33,6 +58,11 @@ TestDrawing::TestDrawing(const std::string& entities, const std::vector<std::u16
     return;
   }
   dxf.insert(at + marker.size(), entities);
+  if ((!release.empty() && !SetHeaderValue(dxf, "ACADVER", release)) ||
+      (!dwgCodePage.empty() && !SetHeaderValue(dxf, "DWGCODEPAGE", dwgCodePage))) {
+    error_ = "the empty drawing has no such header variable";
+    return;
+  }
   std::ofstream(dir_.file("drawing.dxf"), std::ios::binary) << dxf;
   db_ = std::make_unique<AcDbDatabase>();
   if (db_->readDxfFile(dir_.file("drawing.dxf")) != Acad::eOk) {

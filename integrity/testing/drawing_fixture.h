@@ -23,11 +23,17 @@ class TestDrawing {
   // An empty drawing with `entities` (DXF records) in model space and the named layers
   // added to its layer table. Fails the calling test when the drawing does not load.
   TestDrawing(const std::string& entities, const std::vector<std::u16string>& layers);
+  // The same for a drawing of an older release ("AC1018") whose texts are stored in the code
+  // page `dwgCodePage` ("ANSI_936") rather than in UTF-8.
+  TestDrawing(const std::string& entities, const std::vector<std::u16string>& layers, const std::string& release,
+              const std::string& dwgCodePage);
   AcDbDatabase* db() { return db_.get(); }
   bool loaded() const { return loaded_; }
   const std::string& error() const { return error_; }
 
  private:
+  void Load(const std::string& entities, const std::vector<std::u16string>& layers, const std::string& release,
+            const std::string& dwgCodePage);
   cadhost::testing::TempDir dir_;
   std::unique_ptr<AcDbDatabase> db_;
   bool loaded_ = false;
