@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -32,6 +33,24 @@ inline int writerCodeLine(const char* p) {
   return -1;
 }
 
+// How many whole copies of p[0..unit) stand one after another at p, within p[0..size)
+// (at least 1 when size >= unit). Compares eight bytes at a time, each byte with the one a
+// unit before it: runs of thousands of equal lines are counted at the speed of memory.
+inline std::size_t wholeCopies(const char* p, std::size_t size, std::size_t unit) {
+  if (unit == 0 || size < unit) return 0;
+  const char* a = p + unit;
+  const std::size_t n = size - unit;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, p + i, 8);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == p[i]) ++i;
+  return 1 + i / unit;
+}
+
 class TagLineWalker {
  public:
   explicit TagLineWalker(std::string_view text)
@@ -40,6 +59,7 @@ class TagLineWalker {
   // The next tag; false at the end of the text (a code line without a value line ends it).
   bool next(Tag& tag) {
     if (p_ >= end_) return false;
+    last_ = p_;
     if (end_ - p_ > 4) {
       if (const int code = writerCodeLine(p_); code >= 0) {
         const char* value = p_ + 4;
@@ -69,6 +89,21 @@ class TagLineWalker {
   // Bytes of the text walked so far.
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
+  // How many byte-for-byte copies of the tag just read follow it at once; the walker moves
+  // past them, so the next tag is the first that differs. Copies of the same lines are the
+  // same tag, and a seal record's chain is mostly runs of thousands of equal empty texts:
+  // they are passed over at the speed of comparing memory. Only whole copies count (a
+  // copy cut by the end of the text is left to next()). 0 before the first tag.
+  std::size_t skipCopies() {
+    if (!last_) return 0;
+    const std::size_t unit = static_cast<std::size_t>(p_ - last_);
+    // A tag that ends at the end of the text has no newline to close it: nothing can follow.
+    if (unit == 0 || p_[-1] != '\n') return 0;
+    const std::size_t copies = wholeCopies(last_, static_cast<std::size_t>(end_ - last_), unit) - 1;
+    p_ = last_ + (copies + 1) * unit;
+    return copies;
+  }
+
  private:
   // Most lines are a few bytes long (seal records are mostly empty values): a plain loop
   // finds their end sooner than a library search, which takes over for long lines.
@@ -84,6 +119,7 @@ class TagLineWalker {
   const char* begin_;
   const char* p_;
   const char* end_;
+  const char* last_ = nullptr;
 };
 
 }  // namespace cadhost

@@ -91,7 +91,8 @@ void walkChainText(std::string_view text, OnTag&& onTag) {
       continue;
     }
     first = false;
-    onTag(t.code, t.value(), [&](int want) -> std::optional<std::string_view> {
+    const std::size_t copies = isEmptyText(t.code, t.value()) ? walk.skipCopies() : 0;
+    onTag(t.code, t.value(), 1 + copies, [&](int want) -> std::optional<std::string_view> {
       if (held || !walk.next(t)) return std::nullopt;
       if (t.code == want) return t.value();
       held = true;
@@ -108,7 +109,10 @@ void walkChainTags(const AcDbXrecord& x, OnTag&& onTag) {
   const std::size_t b = range.first, e = range.second;
   const auto& t = x.tags();
   for (std::size_t i = b; i < e; ++i) {
-    onTag(t[i].code, t[i].value(), [&](int want) -> std::optional<std::string_view> {
+    std::size_t count = 1;
+    if (isEmptyText(t[i].code, t[i].value()))
+      while (i + 1 < e && t[i + 1].code == t[i].code && t[i + 1].value().empty()) ++i, ++count;
+    onTag(t[i].code, t[i].value(), count, [&](int want) -> std::optional<std::string_view> {
       if (i + 1 < e && t[i + 1].code == want) return t[++i].value();
       return std::nullopt;
     });
@@ -132,28 +136,32 @@ Acad::ErrorStatus AcDbXrecord::rbChain(AcResBufChain& chain) const {
     auto [b, e] = chainRange(*this);
     chain.reserve(e - b);  // one allocation for a chain of tens of thousands of items
   }
-  walkChain(*this, [&](int code, std::string_view value, auto&& more) {
+  walkChain(*this, [&](int code, std::string_view value, std::size_t count, auto&& more) {
     // Made in place: seal records are tens of thousands of items.
     AcResBuf& rb = chain.emplace_back();
-    if (isEmptyText(code, value)) rb.restype = code;
-    else fillChainItem(rb, code, value, utf8, cp, more);
+    if (isEmptyText(code, value)) {
+      rb.restype = code;
+      chain.resize(chain.size() + count - 1, rb);
+    } else {
+      fillChainItem(rb, code, value, utf8, cp, more);
+    }
   });
   return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbXrecord::visitRbChain(const std::function<void(const AcResBuf&)>& visit) const {
+Acad::ErrorStatus AcDbXrecord::visitRbChain(const std::function<void(const AcResBuf&, std::size_t)>& visit) const {
   auto* slot = objectId().slot();
   const bool utf8 = !slot || !slot->db || slot->db->isUtf8();
   const std::string cp = slot && slot->db ? slot->db->codePageName() : std::string();
   AcResBuf rb;
-  walkChain(*this, [&](int code, std::string_view value, auto&& more) {
+  walkChain(*this, [&](int code, std::string_view value, std::size_t count, auto&& more) {
     rb.text.clear();
     rb.point = {};
     rb.real = 0;
     rb.integer = 0;
     if (isEmptyText(code, value)) rb.restype = code;
     else fillChainItem(rb, code, value, utf8, cp, more);
-    visit(rb);
+    visit(rb, count);
   });
   return Acad::eOk;
 }

@@ -49,9 +49,12 @@ class AcDbXrecord : public AcDbObject {
   AcDbXrecord();
   // The chain, decoded from the record's tags.
   Acad::ErrorStatus rbChain(AcResBufChain& chain) const;
-  // The same items, handed to `visit` one at a time without making the chain (the item is
-  // valid only during the call): for long chains read once, such as seal records.
-  Acad::ErrorStatus visitRbChain(const std::function<void(const AcResBuf&)>& visit) const;
+  // The same items, handed to `visit` in order without making the chain (the item is valid
+  // only during the call): for long chains read once, such as seal records. The second
+  // argument says how many times the item stands there in a row: equal empty texts that
+  // follow each other come as one call (seal records are mostly runs of thousands of them);
+  // every other item comes with 1.
+  Acad::ErrorStatus visitRbChain(const std::function<void(const AcResBuf&, std::size_t)>& visit) const;
   // Replaces the chain. Requires a write open (or a new object).
   Acad::ErrorStatus setFromRbChain(const AcResBufChain& chain);
   // True for group codes whose values are texts in a chain.

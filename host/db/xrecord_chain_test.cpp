@@ -13,6 +13,12 @@
 
 namespace {
 
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 struct RecordCase {
   const char* name;
   std::string text;
@@ -38,6 +44,11 @@ std::vector<RecordCase> RecordCases() {
       {"marker only after extended data", "  5\n2A\n1001\nAPP\n100\nAcDbXrecord\n  1\nA\n", 1},
       {"last value without its newline", "  5\n2A\n100\nAcDbXrecord\n280\n1\n  1\nend", 1},
       {"code line without a value line", "  5\n2A\n100\nAcDbXrecord\n280\n1\n  1\nA\n  1", 1},
+      {"runs of empty texts of different codes and forms",
+       "  5\n2A\n100\nAcDbXrecord\n280\n1\n  1\n\n  1\n\n  1\n\n  2\n\n  2\n\n1\n\n1\n\n  1\n\n  1\nA\n  1\n\n", 10},
+      {"run cut by the end of the text", "  5\n2A\n100\nAcDbXrecord\n280\n1\n  1\n\n  1\n\n  1\n", 3},
+      {"run ended by extended data", "  5\n2A\n100\nAcDbXrecord\n280\n1\n  1\n\n  1\n\n1001\nAPP\n  1\n\n", 2},
+      {"equal texts that are not empty", "  5\n2A\n100\nAcDbXrecord\n280\n1\n  1\nA\n  1\nA\n  1\nA\n", 3},
   };
 }
 
@@ -62,7 +73,13 @@ TEST(XrecordChainTest, ChainReadFromLoadedTextEqualsChainFromSplitTags) {
     // Visiting gives the same items, one at a time, from the text and from the tags.
     for (const AcDbXrecord* x : {&fromText, &fromTags}) {
       AcResBufChain visited;
-      ASSERT_EQ(x->visitRbChain([&](const AcResBuf& item) { visited.push_back(item); }), Acad::eOk) << c.name;
+      ASSERT_EQ(x->visitRbChain([&](const AcResBuf& item, std::size_t count) {
+        EXPECT_GE(count, 1u) << c.name;
+        EXPECT_TRUE(count == 1 || (item.text.empty() && AcDbXrecord::isTextCode(item.restype))) << c.name;
+        visited.insert(visited.end(), count, item);
+      }),
+                Acad::eOk)
+          << c.name;
       EXPECT_EQ(visited, a) << c.name << (x == &fromText ? " (text)" : " (tags)");
     }
   }
@@ -99,6 +116,12 @@ TEST(XrecordChainTest, WalkerMakesTheTagsSplitTagLinesMakes) {
       {"last line without newline", "  1\nA"},
       {"dangling code line", "  1\nA\n  2"},
       {"huge code", "99999999999\nx\n"},
+      {"run of empty texts", "  1\n\n  1\n\n  1\n\n  2\n\n"},
+      {"long run, then a tag that differs in one byte", Repeat("  1\n\n", 1001) + "  2\n\n  1\n\n"},
+      {"long run of a tag in another form", Repeat(" 1\n\n", 997) + " 1\nx\n"},
+      {"run cut by the end", "  1\n\n  1\n\n  1"},
+      {"run whose last copy has no newline", "  1\nA\n  1\nA\n  1\nA"},
+      {"copies in another form", "1\n\n1\n\n1\n\n"},
   };
   for (const auto& [name, text] : texts) {
     cadhost::TagList expected = cadhost::splitTagLines(text);
@@ -113,6 +136,20 @@ TEST(XrecordChainTest, WalkerMakesTheTagsSplitTagLinesMakes) {
     }
     EXPECT_EQ(n, expected.size()) << name;
     EXPECT_EQ(walk.offset(), text.size()) << name;
+
+    // Passing over copies of each tag read gives the same tags, each copy counted once.
+    cadhost::TagLineWalker skipping(text);
+    n = 0;
+    while (skipping.next(t)) {
+      const std::size_t copies = skipping.skipCopies();
+      for (std::size_t k = 0; k <= copies; ++k, ++n) {
+        ASSERT_LT(n, expected.size()) << name;
+        EXPECT_EQ(t.code, expected[n].code) << name << " tag " << n;
+        EXPECT_EQ(t.value(), expected[n].value()) << name << " tag " << n;
+      }
+    }
+    EXPECT_EQ(n, expected.size()) << name << " (skipping copies)";
+    EXPECT_EQ(skipping.offset(), text.size()) << name << " (skipping copies)";
   }
 }
 

@@ -139,6 +139,22 @@ std::size_t lineOf(const std::string& text, const std::string& piece) {
   return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
 }
 
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// The texts `head`, `first` empty ones, `middle`, `second` empty ones, `tail`.
+std::vector<std::string> withEmpties(std::vector<std::string> head, std::size_t first, const std::vector<std::string>& middle,
+                                     std::size_t second, const std::vector<std::string>& tail) {
+  head.insert(head.end(), first, "");
+  head.insert(head.end(), middle.begin(), middle.end());
+  head.insert(head.end(), second, "");
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 // Runs of text tags are passed over quickly while a record can be kept as its text; records
 // that turn out to need their tag list after all must still get every tag.
 TEST(DxfFileTextTest, RecordsWithRunsOfTextsKeepEveryTag) {
@@ -156,6 +172,12 @@ TEST(DxfFileTextTest, RecordsWithRunsOfTextsKeepEveryTag) {
        {"first", "second", "third"}},
       {"no handle", "  0\nTEXT\n" + body + "  1\nfirst\n  1\nsecond\n", {"first", "second"}},
       {"handle zero", "  0\nTEXT\n  5\n0\n" + body + "  1\nfirst\n  1\nsecond\n", {"first", "second"}},
+      {"runs of empty texts", "  0\nTEXT\n  5\nAB01\n" + body + "  1\nfirst\n" + repeated("  1\n\n", 300) +
+           "  1\nmiddle\n" + repeated("  1\n\n", 7) + "  1\nlast\n",
+       withEmpties({"first"}, 300, {"middle"}, 7, {"last"})},
+      {"carriage return after a run of empty texts",
+       "  0\nTEXT\n  5\nAB01\n" + body + repeated("  1\n\n", 50) + "  1\nend\r\n",
+       withEmpties({}, 50, {"end"}, 0, {})},
   };
   for (const auto& c : cases) {
     const std::string in = dir.file("in.dxf");
@@ -203,13 +225,40 @@ TEST(DxfFileTextTest, RecordsWithRunsOfTextsKeepEveryTag) {
   }
 
   // A fault after a run of texts is reported at its own line.
-  const std::string bad = withEntities(source, "  0\nTEXT\n  5\nAB01\n" + body + "  1\na\n  1\nb\n 41\nabc\n");
+  const std::string bad =
+      withEntities(source, "  0\nTEXT\n  5\nAB01\n" + body + "  1\na\n" + repeated("  1\n\n", 1000) + "  1\nb\n 41\nabc\n");
   spit(dir.file("bad.dxf"), bad);
   AcDbDatabase db;
   EXPECT_NE(db.readDxfFile(dir.file("bad.dxf")), Acad::eOk);
   EXPECT_NE(db.lastError().find("group 41 needs a number"), std::string::npos) << db.lastError();
   EXPECT_NE(db.lastError().find("at line " + std::to_string(lineOf(bad, " 41\nabc"))), std::string::npos)
       << db.lastError();
+}
+
+// A drawing of several megabytes (read into memory mapped for it) holds the same tags as a
+// small one, and saves and reads back whole.
+TEST(DxfFileTextTest, LargeDrawingKeepsEveryTag) {
+  TempDir dir;
+  const std::string source = slurp(corpusDir() + "/corpus_r2018.dxf");
+  ASSERT_FALSE(source.empty());
+  const std::size_t empties = 1'000'000;
+  const std::string record = "  0\nTEXT\n  5\nAB01\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n0\n 30\n0\n"
+                             " 40\n1\n  1\nfirst\n" + repeated("  1\n\n", empties) + "  1\nlast\n";
+  const std::string big = withEntities(source, record);
+  ASSERT_GE(big.size(), std::size_t{4} << 20);
+  spit(dir.file("big.dxf"), big);
+  for (const std::string& path : {dir.file("big.dxf"), dir.file("big_out.dxf")}) {
+    AcDbDatabase db;
+    ASSERT_EQ(db.readDxfFile(path), Acad::eOk) << path << ": " << db.lastError();
+    std::size_t texts = 0, nonEmpty = 0;
+    for (const cadhost::Tag& t : db.impl().entities.front().slot()->object->tags())
+      if (t.code == 1) ++texts, nonEmpty += !t.value().empty();
+    EXPECT_EQ(texts, empties + 2) << path;
+    EXPECT_EQ(nonEmpty, 2u) << path;
+    if (path == dir.file("big.dxf")) {
+      ASSERT_EQ(db.saveAs(dir.file("big_out.dxf")), Acad::eOk) << db.lastError();
+    }
+  }
 }
 
 TEST(SplitTagLinesTest, SplitsTheWritersForm) {

@@ -38,11 +38,16 @@ class TagReader {
     while (size - pos_ > 4 && data[pos_] == ' ' && data[pos_ + 1] == ' ' && data[pos_ + 2] == '1' &&
            data[pos_ + 3] == '\n') {
       const std::size_t value = pos_ + 4;
-      std::size_t end = value;
-      if (data[end] != '\n') {
-        end = text_.find('\n', value);
-        if (end == std::string_view::npos || end - value > kMaxLine || data[end - 1] == '\r') break;
+      if (data[value] == '\n') {
+        // Empty texts come in runs of thousands in seal records: count the run at once.
+        const std::size_t copies = wholeCopies(data + pos_, size - pos_, 5);
+        pos_ += 5 * copies;
+        line_ += 2 * copies;
+        n += copies;
+        continue;
       }
+      const std::size_t end = text_.find('\n', value);
+      if (end == std::string_view::npos || end - value > kMaxLine || data[end - 1] == '\r') break;
       pos_ = end + 1;
       line_ += 2;
       ++n;

@@ -122,7 +122,7 @@ Acad::ErrorStatus ReadRecordData(std::u16string_view dictName, std::u16string_vi
   // Decoded item by item: verifying a drawing reads every seal's chain of tens of thousands
   // of items, and holding each chain whole would cost more than decoding it.
   SplitStringDecoder decoder(destination);
-  es = xrec->visitRbChain([&decoder](const AcResBuf& item) { decoder.add(item); });
+  es = xrec->visitRbChain([&decoder](const AcResBuf& item, std::size_t count) { decoder.add(item, count); });
   const SplitStringRead result = decoder.finish(es == Acad::eOk);
   if (es != Acad::eOk) return es;
   if (read) *read = result;

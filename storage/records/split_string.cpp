@@ -1,6 +1,7 @@
 #include "storage/records/split_string.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace storage {
 
@@ -38,11 +39,28 @@ bool SplitStringDecoder::put(char16_t unit) {
   return true;
 }
 
-void SplitStringDecoder::add(const AcResBuf& item) {
+void SplitStringDecoder::add(const AcResBuf& item, std::size_t count) {
+  if (count == 0) return;
   if (item.restype != kSplitStringGroupCode) wellFormed_ = false;
   // Past a refusal or the end of the destination, the items are only checked.
   if (!wellFormed_ || truncated_) return;
   const std::u16string& text = item.text;
+  // A run of empty texts is one zero unit per text (none before the very first item).
+  if (text.empty() && count > 1) {
+    const std::size_t zeros = count - (items_ > 0 ? 0 : 1);
+    const std::size_t end = destination_.size();
+    if (at_ <= end && zeros <= (end - at_) / 2) {
+      std::memset(destination_.data() + at_, 0, 2 * zeros);
+      at_ += 2 * zeros;
+      items_ += count;
+      return;
+    }
+  }
+  for (std::size_t n = 1; n < count && !truncated_; ++n) addOne(text);
+  if (!truncated_) addOne(text);
+}
+
+void SplitStringDecoder::addOne(const std::u16string& text) {
   const std::size_t end = destination_.size();
   // The common case, the separating zero and the whole text fit: no check per unit.
   if (const std::size_t need = (items_ > 0 ? 2 : 0) + 2 * text.size(); at_ <= end && need <= end - at_) {

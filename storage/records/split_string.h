@@ -39,12 +39,14 @@ SplitStringRead DecodeSplitString(const AcResBufChain& chain, std::span<std::uin
 class SplitStringDecoder {
  public:
   explicit SplitStringDecoder(std::span<std::uint8_t> destination) : destination_(destination) {}
-  void add(const AcResBuf& item);
+  // Adds `item` `count` times in a row (runs of empty texts come that way).
+  void add(const AcResBuf& item, std::size_t count = 1);
   // Ends the read. With `keep` false (the chain could not be read to its end) everything
   // written is taken back, as for a refused chain, and nothing is reported.
   SplitStringRead finish(bool keep = true);
 
  private:
+  void addOne(const std::u16string& text);
   // Writes one unit, or as much of it as fits; false once the destination is full.
   bool put(char16_t unit);
   std::span<std::uint8_t> destination_;

@@ -139,5 +139,39 @@ TEST(SplitString, DecoderFedItemByItemKeepsNothingFromAReadThatDidNotEnd) {
   EXPECT_EQ(buffer, Bytes(8, 0));
 }
 
+TEST(SplitString, RunsOfEmptyTextsDecodeAsTheirItemsOneByOne) {
+  // Each case is a chain written as runs (text, how many in a row); fed as runs it must
+  // decode exactly as the same items fed one at a time, whatever the destination's size.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::u16string, std::size_t>> runs;
+  };
+  const Case cases[] = {
+      {"run first", {{u"", 5}, {u"ab", 1}}},
+      {"run after a text", {{u"ab", 1}, {u"", 7}, {u"c", 1}}},
+      {"run last", {{u"ab", 1}, {u"", 4}}},
+      {"only a run", {{u"", 9}}},
+      {"runs of one", {{u"", 1}, {u"x", 1}, {u"", 1}}},
+      {"long run past any destination", {{u"a", 1}, {u"", 100000}, {u"b", 1}}},
+  };
+  for (const auto& c : cases) {
+    AcResBufChain expanded;
+    for (const auto& [text, count] : c.runs)
+      for (std::size_t n = 0; n < count; ++n) expanded.push_back(AcResBuf::makeText(kSplitStringGroupCode, text));
+    for (std::size_t size : {0u, 1u, 2u, 3u, 7u, 8u, 13u, 64u}) {
+      Bytes one(size, 0), runs(size, 0);
+      const SplitStringRead expected = DecodeSplitString(expanded, one);
+      SplitStringDecoder decoder(runs);
+      for (const auto& [text, count] : c.runs) decoder.add(AcResBuf::makeText(kSplitStringGroupCode, text), count);
+      const SplitStringRead read = decoder.finish();
+      const std::string where = std::string(c.name) + ", destination " + std::to_string(size);
+      EXPECT_EQ(runs, one) << where;
+      EXPECT_EQ(read.bytes, expected.bytes) << where;
+      EXPECT_EQ(read.truncated, expected.truncated) << where;
+      EXPECT_TRUE(read.wellFormed) << where;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace storage
