@@ -141,7 +141,7 @@ AcDbDatabase::AcDbDatabase() : impl_(std::make_unique<cadhost::DatabaseImpl>(thi
 AcDbDatabase::~AcDbDatabase() = default;
 
 Acad::ErrorStatus AcDbDatabase::readDxfFile(const std::string& path) {
-  std::string text;
+  cadhost::FileText text;
   Acad::ErrorStatus es = cadhost::dxf::readFile(path, text, impl_->lastError);
   if (es == Acad::eOk) es = cadhost::dxf::readDrawing(*impl_, std::move(text), impl_->lastError);
   if (es != Acad::eOk) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/db/database.h"
+#include "host/db/file_text.h"
 #include "host/db/object_slot.h"
 #include "host/db/reactors.h"
 #include "host/db/tag.h"
@@ -84,7 +85,7 @@ class DatabaseImpl {
   void notifyErased(const AcDbObject* obj, bool erased);
 
   // ---- the file model, in section order ----
-  std::string fileText;  // the text of the file read; tags of unchanged objects point here
+  FileText fileText;  // the text of the file read; tags of unchanged objects point here
   std::string release = "AC1027";
   bool r12 = false;
   HeaderStore header;

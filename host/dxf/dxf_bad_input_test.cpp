@@ -32,6 +32,28 @@ void expectRefused(const std::string& path, const std::string& what, const std::
   nod->close();
 }
 
+TEST(DxfBadInputTest, FilesThatCannotBeReadSayWhy) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::string path;
+    Acad::ErrorStatus status;
+    const char* what;
+  } cases[] = {
+      {"missing file", dir.file("missing.dxf"), Acad::eFileNotFound, "no such file"},
+      {"missing folder", dir.file("missing/x.dxf"), Acad::eFileNotFound, "no such file"},
+      {"a folder", dir.path(), Acad::eFileAccessErr, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    AcDbDatabase db;
+    EXPECT_EQ(db.readDxfFile(c.path), c.status) << c.name;
+    EXPECT_EQ(db.lastError(), "cannot read " + c.path + ": " + c.what) << c.name;
+    AcDbObject* nod = nullptr;
+    ASSERT_EQ(acdbOpenObject(nod, db.namedObjectsDictionaryId(), AcDb::kForRead), Acad::eOk) << c.name;
+    nod->close();
+  }
+}
+
 TEST(DxfBadInputTest, MalformedFilesAreRefusedWithWhatAndWhere) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"truncated.dxf", "ends"},

@@ -12,11 +12,11 @@
 namespace cadhost::dxf {
 
 // Reads a whole file into `text`; eFileNotFound / eFileAccessErr with a message.
-Acad::ErrorStatus readFile(const std::string& path, std::string& text, std::string& error);
+Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string& error);
 // Replaces the contents of `db` by the drawing in `text` (the database keeps the text).
 // On failure `error` is "cannot read DRAWING: <what>, at line N" and `db` is unusable
 // until it is read again.
-Acad::ErrorStatus readDrawing(DatabaseImpl& db, std::string text, std::string& error);
+Acad::ErrorStatus readDrawing(DatabaseImpl& db, FileText text, std::string& error);
 // The drawing as DXF text; $HANDSEED is brought up to date first.
 std::string writeDrawing(DatabaseImpl& db);
 // Writes atomically to `path` (temporary file beside it, flushed, renamed).

@@ -1,5 +1,8 @@
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <set>
 
 #include "host/db/builtin_classes.h"
@@ -17,11 +20,11 @@ namespace {
 
 class Reader {
  public:
-  Reader(DatabaseImpl& db) : db_(db), in_(db.fileText) {}
+  Reader(DatabaseImpl& db) : db_(db), in_(db.fileText.view()) {}
 
   void run() {
     Tag t;
-    if (db_.fileText.rfind("AutoCAD Binary DXF", 0) == 0) return fail("binary DXF files are not supported");
+    if (db_.fileText.view().starts_with("AutoCAD Binary DXF")) return fail("binary DXF files are not supported");
     std::set<std::string> seen;
     while (!failed_) {
       if (!in_.next(t)) {
@@ -116,7 +119,7 @@ class Reader {
     }
     recordText_ = std::string_view();
     if (canonical && !tags.empty() && end - start < UINT32_MAX)
-      recordText_ = std::string_view(db_.fileText).substr(start, end - start);
+      recordText_ = db_.fileText.view().substr(start, end - start);
     return skipped;
   }
 
@@ -521,31 +524,46 @@ void Reader::finish() {
 
 }  // namespace
 
-Acad::ErrorStatus readFile(const std::string& path, std::string& text, std::string& error) {
+Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string& error) {
   // Read straight into one buffer of the file's size: the drawing's text is the largest
   // thing the database holds, and a second copy would double the peak memory.
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    std::error_code ec;
-    bool exists = std::filesystem::exists(path, ec);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const bool exists = errno != ENOENT && errno != ENOTDIR;
     error = "cannot read " + path + ": " + (exists ? "access denied" : "no such file");
     return exists ? Acad::eFileAccessErr : Acad::eFileNotFound;
   }
-  std::streamoff size = in.tellg();
-  if (size < 0) {
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot read " + path + ": not a regular file";
     return Acad::eFileAccessErr;
   }
-  text.assign(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (size > 0 && !in.read(text.data(), size)) {
+  const auto size = static_cast<std::size_t>(st.st_size);
+  char* buffer = text.allocate(size);
+  if (!buffer) {
+    error = "cannot read " + path + ": not enough memory for " + std::to_string(size) + " bytes";
+    return Acad::eFileAccessErr;
+  }
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != size) {
+    text.clear();
     error = "cannot read " + path + ": read error";
     return Acad::eFileAccessErr;
   }
   return Acad::eOk;
 }
 
-Acad::ErrorStatus readDrawing(DatabaseImpl& db, std::string text, std::string& error) {
+Acad::ErrorStatus readDrawing(DatabaseImpl& db, FileText text, std::string& error) {
   db.clear();
   db.fileText = std::move(text);
   // Records of typical drawings take 100 to 300 bytes of text; a table a little too large
