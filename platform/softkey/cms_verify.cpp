@@ -2,6 +2,7 @@
 
 #include <openssl/objects.h>
 
+#include "platform/softkey/cms_certificates.h"
 #include "platform/softkey/content_digests.h"
 #include "platform/softkey/ossl.h"
 #include "platform/softkey/seal_verify.h"
@@ -51,10 +52,37 @@ bool CertValidAt(X509* cert, std::time_t when) {
 // the content's digest against the signed one (or, without signed attributes, the signature
 // over the digest). False when any step fails or cannot run; the caller then lets CMS_verify
 // decide, so this path only ever answers "valid" for what CMS_verify also accepts.
-bool VerifiedOverKeptDigest(CMS_ContentInfo* cms, CMS_SignerInfo* si, const char* data, uint32_t length) {
-  if (si == nullptr || CMS_set1_signers_certs(cms, nullptr, 0) != 1) return false;
+bool VerifiedOverKeptDigest(CMS_ContentInfo* cms, CMS_SignerInfo* si, const char* data, uint32_t length,
+                            STACK_OF(X509)* certs = nullptr) {
+  if (si == nullptr || CMS_set1_signers_certs(cms, certs, 0) != 1) return false;
   if (CMS_signed_get_attr_count(si) >= 0 && CMS_SignerInfo_verify(si) != 1) return false;
   return VerifyContentDigest(si, data, length) == 1;
+}
+
+using X509StackPtr = std::unique_ptr<STACK_OF(X509), OsslDeleter<[](STACK_OF(X509)* s) { sk_X509_pop_free(s, X509_free); }>>;
+
+// The signature parsed without its certificates, which come from the certificate cache
+// (cms_certificates.h), and checked over the kept digest. Null when that cannot be done or
+// does not accept: the caller then parses the signature whole.
+CmsPtr VerifiedWithoutParsingCertificates(const unsigned char* signature, uint32_t signatureLength, const char* data,
+                                          uint32_t length) {
+  SignatureWithoutCertificates split;
+  if (!SplitOffCertificates(signature, signatureLength, split)) return nullptr;
+  X509StackPtr certs(sk_X509_new_null());
+  if (!certs) return nullptr;
+  for (X509Ptr& cert : split.certificates) {
+    if (sk_X509_push(certs.get(), cert.get()) <= 0) return nullptr;
+    (void)cert.release();
+  }
+  const unsigned char* p = split.der.data();
+  CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(split.der.size())));
+  if (!cms || p != split.der.data() + split.der.size() || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
+    return nullptr;
+  STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
+  if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1) return nullptr;
+  if (!VerifiedOverKeptDigest(cms.get(), sk_CMS_SignerInfo_value(signers, 0), data, length, certs.get()))
+    return nullptr;
+  return cms;
 }
 
 // The math of the signature, checked by CMS_verify; trust in the signer's certificate is
@@ -86,26 +114,31 @@ extern "C" int ICryptoX_VerifySignedData(const char* data, uint32_t length, cons
       (data == nullptr && length > 0) || length > static_cast<uint32_t>(INT32_MAX)) {
     return kCmsMalformed;
   }
-  const unsigned char* p = signature;
-  CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, signatureLength));
-  if (!cms || p != signature + signatureLength || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) {
+  CmsPtr cms = VerifiedWithoutParsingCertificates(signature, signatureLength, data, length);
+  STACK_OF(CMS_SignerInfo)* signers = cms ? CMS_get0_SignerInfos(cms.get()) : nullptr;
+  if (!cms) {
     ClearOpensslErrors();
-    return kCmsMalformed;
-  }
-  STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
-  if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1) {
-    ClearOpensslErrors();
-    return kCmsMalformed;
-  }
-  if (!VerifiedOverKeptDigest(cms.get(), sk_CMS_SignerInfo_value(signers, 0), data, length)) {
-    // The general check decides; it runs on a fresh parse, untouched by the first attempt.
-    p = signature;
+    const unsigned char* p = signature;
     cms.reset(d2i_CMS_ContentInfo(nullptr, &p, signatureLength));
-    if (!cms || !VerifiedByOpenssl(cms.get(), data, length)) {
+    if (!cms || p != signature + signatureLength || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) {
       ClearOpensslErrors();
-      return kCmsSignatureWrong;
+      return kCmsMalformed;
     }
     signers = CMS_get0_SignerInfos(cms.get());
+    if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1) {
+      ClearOpensslErrors();
+      return kCmsMalformed;
+    }
+    if (!VerifiedOverKeptDigest(cms.get(), sk_CMS_SignerInfo_value(signers, 0), data, length)) {
+      // The general check decides; it runs on a fresh parse, untouched by the first attempt.
+      p = signature;
+      cms.reset(d2i_CMS_ContentInfo(nullptr, &p, signatureLength));
+      if (!cms || !VerifiedByOpenssl(cms.get(), data, length)) {
+        ClearOpensslErrors();
+        return kCmsSignatureWrong;
+      }
+      signers = CMS_get0_SignerInfos(cms.get());
+    }
   }
   CMS_SignerInfo* si = sk_CMS_SignerInfo_value(signers, 0);
   STACK_OF(X509)* certs = CMS_get0_signers(cms.get());
