@@ -3,7 +3,9 @@
 // content stream writes most stored numbers without a call (content_number.cpp has the
 // whole rule and the reasoning behind it).
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -24,6 +26,10 @@ inline char* Copy(char* out, const char* from, const char* end) {
   }
   return out + n;
 }
+// WriteContentInteger for the integers most entities have (colours, handle halves): not
+// negative and below 2^32, written inline. `out` has room for ten characters.
+inline char* WriteSmallInteger(char* out, std::uint32_t value) { return std::to_chars(out, out + 10, value).ptr; }
+
 // The common decimal of a drawing ("1234.500000", "0.35", "-0.000120", "7"): at most six
 // significant digits, written in fixed form (first digit between 10^-4 and 10^5), no
 // leading zero before a non-zero integer digit. Its text is the decimal itself up to its last

@@ -23,7 +23,12 @@ namespace integrity {
 class ContentStream {
  public:
   void Double(double value) { staged_ = static_cast<std::size_t>(WriteContentDouble(Room(), value) - stage_); }
-  void Integer(std::int64_t value) { staged_ = static_cast<std::size_t>(WriteContentInteger(Room(), value) - stage_); }
+  void Integer(std::int64_t value) {
+    char* at = Room();
+    at = value >= 0 && value <= 0xFFFFFFFF ? content_decimal::WriteSmallInteger(at, static_cast<std::uint32_t>(value))
+                                          : WriteContentInteger(at, value);
+    staged_ = static_cast<std::size_t>(at - stage_);
+  }
   void Xyz(const AcGeVector3d& p) {
     Double(p.x);
     Double(p.y);

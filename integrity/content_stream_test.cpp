@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/os/codepage.h"
 
 namespace integrity {
@@ -59,6 +62,38 @@ TEST_F(ContentStreamTextTest, TextsAreWrittenAsTheAnsiConverterWritesThem) {
       }
     EXPECT_EQ(all.Bytes(), expected) << page << ", all texts in one stream";
   }
+}
+
+// Integers and the defaults of values an entity does not store have short paths in the
+// stream; they write what the number texts write.
+TEST(ContentStreamNumberTest, ShortPathsWriteTheNumberTexts) {
+  const std::int64_t integers[] = {0, 1, 9, 10, 99, 100, 256, 4096, 65535, 99999, 100000, 999999999, 1000000000,
+                                   2147483647, 4294967295LL, -1, -10, -2147483648LL, INT64_MAX, INT64_MIN};
+  for (std::int64_t value : integers) {
+    ContentStream out;
+    out.Integer(value);
+    std::string expected;
+    AppendContentInteger(expected, value);
+    EXPECT_EQ(out.Bytes(), expected) << "integer " << value;
+  }
+  const double defaults[] = {0.0, -0.0, 1.0, -1.0, 0.5, 2.0, 1e-300, 1234567.0};
+  for (double fallback : defaults) {
+    ContentStream out;
+    out.Real(cadhost::TagReal{{}, false, fallback});
+    std::string expected;
+    AppendContentDouble(expected, fallback);
+    EXPECT_EQ(out.Bytes(), expected) << "default " << expected;
+  }
+  // Many numbers in a row, past the stream's staging buffer.
+  ContentStream out;
+  std::string expected;
+  for (std::int64_t i = 0; i < 3000; ++i) {
+    out.Integer(i * 7919);
+    out.Real(cadhost::TagReal{{}, false, static_cast<double>(i % 2)});
+    AppendContentInteger(expected, i * 7919);
+    AppendContentDouble(expected, static_cast<double>(i % 2));
+  }
+  EXPECT_EQ(out.Bytes(), expected);
 }
 
 }  // namespace

@@ -164,11 +164,8 @@ AcDbObjectIdArray CDwgDatabaseUtil::GetAllEntityIds(const char16_t* layerName, A
     bool take = !leftOut.isLeftOut(*entity) && onLayer.matches(*entity);
     if (take) {
       ids.push_back(it->objectId());
-      if (recordOrigin) {
-        COriginList item;
-        item.SetHandle(entity->handle().value());
-        origin.push_back(std::move(item));
-      }
+      // Made in place: an item moved into the list moves its name text too.
+      if (recordOrigin) origin.emplace_back().SetHandle(entity->handle().value());
       if (visit) visit(*entity);
     }
     entity->close();

@@ -38,18 +38,9 @@ unsigned short colourFrom(std::optional<long long> v) {
   return static_cast<unsigned short>(std::abs(*v));  // a negative colour marks a layer "off"
 }
 
-// The first tag of each of `codes` in the class's own subclass `marker` (`at` receives
-// their indexes) and the colour, in one walk over the tags; answers the colour.
-template <std::size_t N>
-unsigned short findAllAndColour(const cadhost::TagView& view, std::string_view marker, const int (&codes)[N],
-                                std::size_t (&at)[N]) {
-  static constexpr int kColour[] = {62};
-  std::size_t colourAt[1];
-  view.findFirst2Inline(kEnt, kColour, colourAt, marker, codes, at);
-  const cadhost::TagList& tags = view.tags();
-  if (colourAt[0] >= tags.size()) return 256;
-  // Colours are one to three digits as a rule; anything else is read by the number reader.
-  const std::string_view text = tags[colourAt[0]].value();
+// The colour as colorIndex() reads it, from the text of group 62. Colours are one to three
+// digits as a rule; anything else is read by the number reader.
+unsigned short colourFromText(std::string_view text) {
   if (!text.empty() && text.size() <= 3) {
     unsigned value = 0;
     bool digits = true;
@@ -60,6 +51,18 @@ unsigned short findAllAndColour(const cadhost::TagView& view, std::string_view m
     if (digits) return static_cast<unsigned short>(value);
   }
   return colourFrom(cadhost::parseInt(text));
+}
+
+// The first tag of each of `Codes` in the class's own subclass `marker` (`at` receives
+// their indexes) and the colour, in one walk over the tags; answers the colour.
+template <class Codes>
+unsigned short findAllAndColour(const cadhost::TagView& view, std::string_view marker,
+                                std::size_t (&at)[Codes::size]) {
+  std::size_t colourAt[1];
+  view.findFirst2Inline<cadhost::TagCodes<62>, Codes>(kEnt, colourAt, marker, at);
+  const cadhost::TagList& tags = view.tags();
+  if (colourAt[0] >= tags.size()) return 256;
+  return colourFromText(tags[colourAt[0]].value());
 }
 }  // namespace
 
@@ -154,7 +157,31 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId) {
   return setLayer(name);
 }
 
-unsigned short AcDbEntity::colorIndex() const { return colorIndexIn(indexedView()); }
+unsigned short AcDbEntity::colorIndex() const {
+  // Where the first subclass marker (before any extended data) is "AcDbEntity", the colour is
+  // the first group 62 between it and the next marker (or extended data) outside application
+  // groups: the subclass look-up's answer, read in one short walk. Other layouts ask it.
+  const cadhost::TagList& t = tags();
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int code = t[i].code;
+    if (code == 1001) break;
+    if (code != 100) continue;
+    if (!cadhost::sameShortText(t[i].value(), kEnt)) break;
+    int depth = 0;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const cadhost::Tag& tag = t[j];
+      if (tag.code == 100 || tag.code == 1001) break;
+      if (tag.code == 102) {
+        depth = (tag.size > 0 && tag.data[0] == '{') ? 1 : 0;
+        continue;
+      }
+      if (depth == 0 && tag.code == 62) return colourFromText(tag.value());
+    }
+    return 256;
+  }
+  return colorIndexIn(indexedView());
+}
 
 unsigned short AcDbEntity::colorIndexIn(const cadhost::TagView& view) { return colourFrom(view.integer(kEnt, 62)); }
 
@@ -334,19 +361,19 @@ Acad::ErrorStatus AcDbBody::getStretchPoints(AcGePoint3dArray& points) const {
 // ---- values(): one pass over a subclass for everything the single queries read ----
 
 AcDbLine::Values AcDbLine::values() const {
-  static constexpr int kCodes[] = {10, 11, 39, 210};
+  using Codes = cadhost::TagCodes<10, 11, 39, 210>;
   std::size_t at[4];
   const cadhost::TagView v = view();
-  const unsigned short colour = findAllAndColour(v, "AcDbLine", kCodes, at);
+  const unsigned short colour = findAllAndColour<Codes>(v, "AcDbLine", at);
   return {v.pointAt(at[0], 10, kNoPoint), v.pointAt(at[1], 11, kNoPoint), v.realAt(at[2], 0),
           v.pointAt(at[3], 210, kUpNormal), colour};
 }
 
 AcDbCircle::Values AcDbCircle::values() const {
-  static constexpr int kCodes[] = {10, 40, 39, 210};
+  using Codes = cadhost::TagCodes<10, 40, 39, 210>;
   std::size_t at[4];
   const cadhost::TagView v = view();
-  const unsigned short colour = findAllAndColour(v, "AcDbCircle", kCodes, at);
+  const unsigned short colour = findAllAndColour<Codes>(v, "AcDbCircle", at);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
              colour, 0, 0};
   const double radius = out.radius.value();
@@ -356,11 +383,10 @@ AcDbCircle::Values AcDbCircle::values() const {
 }
 
 AcDbArc::Values AcDbArc::values() const {
-  static constexpr int kCircleCodes[] = {10, 40, 39, 210};
-  static constexpr int kArcCodes[] = {50, 51};
   std::size_t at[4], angleAt[2];
   const cadhost::TagView v = view();
-  v.findFirst2Inline("AcDbCircle", kCircleCodes, at, "AcDbArc", kArcCodes, angleAt);
+  v.findFirst2Inline<cadhost::TagCodes<10, 40, 39, 210>, cadhost::TagCodes<50, 51>>("AcDbCircle", at, "AcDbArc",
+                                                                                    angleAt);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
              colorIndex(), 0, 0, 0, 0};
   out.startAngle = v.realAt(angleAt[0], 0).value() * kDeg;
@@ -371,10 +397,10 @@ AcDbArc::Values AcDbArc::values() const {
 }
 
 AcDbEllipse::Values AcDbEllipse::values() const {
-  static constexpr int kCodes[] = {10, 11, 210, 40, 41};
+  using Codes = cadhost::TagCodes<10, 11, 210, 40, 41>;
   std::size_t at[5];
   const cadhost::TagView v = view();
-  const unsigned short colour = findAllAndColour(v, "AcDbEllipse", kCodes, at);
+  const unsigned short colour = findAllAndColour<Codes>(v, "AcDbEllipse", at);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.pointAt(at[1], 11, kNoPoint), v.pointAt(at[2], 210, kUpNormal),
              v.realAt(at[3], 1), colour, {}, 0};
   const double ratio = out.radiusRatio.value();
@@ -384,20 +410,20 @@ AcDbEllipse::Values AcDbEllipse::values() const {
 }
 
 AcDbPoint::Values AcDbPoint::values() const {
-  static constexpr int kCodes[] = {10, 39, 210, 50};
+  using Codes = cadhost::TagCodes<10, 39, 210, 50>;
   std::size_t at[4];
   const cadhost::TagView v = view();
-  const unsigned short colour = findAllAndColour(v, "AcDbPoint", kCodes, at);
+  const unsigned short colour = findAllAndColour<Codes>(v, "AcDbPoint", at);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.pointAt(at[2], 210, kUpNormal), colour, 0};
   out.ecsRotation = v.realAt(at[3], 0).value() * kDeg;
   return out;
 }
 
 AcDbText::Values AcDbText::values() const {
-  static constexpr int kCodes[] = {1, 10, 11, 210, 40, 41};
+  using Codes = cadhost::TagCodes<1, 10, 11, 210, 40, 41>;
   std::size_t at[6];
   const cadhost::TagView v = view();
-  const unsigned short colour = findAllAndColour(v, "AcDbText", kCodes, at);
+  const unsigned short colour = findAllAndColour<Codes>(v, "AcDbText", at);
   const std::string_view text = at[0] < tags().size() ? tags()[at[0]].value() : std::string_view();
   return {AcDbStoredText(this, text),
           v.pointAt(at[1], 10, kNoPoint),
@@ -409,11 +435,11 @@ AcDbText::Values AcDbText::values() const {
 }
 
 AcDbMText::Values AcDbMText::values() const {
-  static constexpr int kCodes[] = {10, 11, 50, 41, 40, 1};
+  using Codes = cadhost::TagCodes<10, 11, 50, 41, 40, 1>;
   std::size_t at[6];
   const cadhost::TagView v = indexedView();
   Values out;
-  out.colorIndex = findAllAndColour(v, "AcDbMText", kCodes, at);
+  out.colorIndex = findAllAndColour<Codes>(v, "AcDbMText", at);
   out.location = v.pointAt(at[0], 10, kNoPoint);
   if (at[1] != std::string_view::npos) {
     out.direction = v.pointAt(at[1], 11, kNoPoint);

@@ -93,7 +93,7 @@ AcDbPolyline::Values AcDbPolyline::values() const {
   out.vertices.at_ = b;
   out.vertices.end_ = e;
   out.constantWidth = v.realAt(at[0], 0);
-  out.colorIndex = colorIndexIn(v);
+  out.colorIndex = colorIndex();
   return out;
 }
 

@@ -106,6 +106,17 @@ struct TagPoint {
   AcGePoint3d value() const { return {x.value(), y.value(), z.value()}; }
 };
 
+// A list of group codes known at compile time, for TagView::findFirst2Inline.
+template <int... Codes>
+struct TagCodes {
+  static_assert(sizeof...(Codes) > 0, "a code list names at least one code");
+  static constexpr std::size_t size = sizeof...(Codes);
+  static constexpr int values[size] = {Codes...};
+  // The codes below 64 as a bit mask, and whether any code lies outside that range.
+  static constexpr std::uint64_t low = (((Codes >= 0 && Codes < 64) ? (std::uint64_t{1} << (Codes & 63)) : 0) | ...);
+  static constexpr bool high = ((Codes < 0 || Codes >= 64) || ...);
+};
+
 // A view of one object's tags with look-ups by subclass and group code.
 // Tags in application groups ("102 {NAME" ... "102 }") and extended data (from the first
 // 1001) are not part of any subclass and are never matched.
@@ -134,11 +145,12 @@ class TagView {
   // empty.
   void findFirst2(std::string_view markerA, std::span<const int> codesA, std::span<std::size_t> atA,
                   std::string_view markerB, std::span<const int> codesB, std::span<std::size_t> atB) const;
-  // findFirst2 for code lists fixed where it is called, expanded inline so that the lists
-  // fold into the walk (defined in host/db/tag_index.h; the same answers as findFirst2).
-  template <std::size_t NA, std::size_t NB>
-  void findFirst2Inline(std::string_view markerA, const int (&codesA)[NA], std::size_t (&atA)[NA],
-                        std::string_view markerB, const int (&codesB)[NB], std::size_t (&atB)[NB]) const;
+  // findFirst2 for code lists fixed at compile time (TagCodes<10, 40>), expanded inline so
+  // that the lists fold into the walk (defined in host/db/tag_index.h; the same answers as
+  // findFirst2 with the same codes).
+  template <class CodesA, class CodesB>
+  void findFirst2Inline(std::string_view markerA, std::size_t (&atA)[CodesA::size], std::string_view markerB,
+                        std::size_t (&atB)[CodesB::size]) const;
   // The value at index `at` (from findFirst; npos for none) as real(marker, code) answers it,
   // with `fallback` where real() answers nothing.
   TagReal realAt(std::size_t at, double fallback) const;

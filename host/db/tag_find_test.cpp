@@ -3,9 +3,12 @@
 // text of a seal is written from them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/db/entity.h"
 #include "host/db/tag.h"
 #include "host/db/tag_index.h"
 
@@ -52,7 +55,8 @@ TEST(TagFindTest, OnePassLookUpsAnswerLikeSingleOnes) {
     for (const TagView& view : {TagView(tags), TagView(tags, &index)}) {
       std::size_t circleAt[4], entityAt[2], alone[4], inlineCircleAt[4], inlineEntityAt[2];
       view.findFirst2("AcDbEntity", entityCodes, entityAt, "AcDbCircle", circleCodes, circleAt);
-      view.findFirst2Inline("AcDbEntity", entityCodes, inlineEntityAt, "AcDbCircle", circleCodes, inlineCircleAt);
+      view.findFirst2Inline<TagCodes<62, 8>, TagCodes<10, 40, 39, 210>>("AcDbEntity", inlineEntityAt, "AcDbCircle",
+                                                                         inlineCircleAt);
       view.findFirst("AcDbCircle", circleCodes, alone);
       for (std::size_t k = 0; k < 4; ++k) {
         const std::size_t expected = view.find("AcDbCircle", circleCodes[k]).value_or(std::string_view::npos);
@@ -71,6 +75,29 @@ TEST(TagFindTest, OnePassLookUpsAnswerLikeSingleOnes) {
       EXPECT_EQ(view.pointAt(circleAt[0], 10, fallback).value(), view.point("AcDbCircle", 10).value_or(fallback))
           << shape.what;
     }
+  }
+}
+
+// An entity's colour and layer text are read on short paths for the common layout; they must
+// be what the subclass look-ups answer for every layout, before and after the tags are made.
+TEST(TagFindTest, EntityColourAndLayerAnswerLikeTheSubclassLookUp) {
+  std::vector<Shape> shapes = Shapes();
+  shapes.push_back({"layer after the colour", "100\nAcDbEntity\n62\n5\n8\nL\n100\nAcDbLine\n10\n1\n"});
+  shapes.push_back({"layer and colour in a group first", "100\nAcDbEntity\n102\n{APP\n8\nG\n62\n9\n102\n}\n8\nL\n62\n4\n"});
+  shapes.push_back({"another marker first", "100\nAcDbLine\n8\nG\n62\n9\n100\nAcDbEntity\n8\nL\n62\n4\n"});
+  shapes.push_back({"colour of four digits, negative, blank", "100\nAcDbEntity\n8\nL\n62\n-0007\n"});
+  shapes.push_back({"colour not a number", "100\nAcDbEntity\n62\n1x\n"});
+  for (const Shape& shape : shapes) {
+    const TagList tags = splitTagLines(shape.text);
+    const TagView view(tags);
+    const std::optional<long long> colour = view.integer("AcDbEntity", 62);
+    const unsigned short expectedColour = colour ? static_cast<unsigned short>(std::llabs(*colour)) : 256;
+    const std::optional<std::string_view> expectedLayer = view.text("AcDbEntity", 8);
+    AcDbLine fromText;  // asked while its tags are still the text
+    fromText.setFileText(shape.text);
+    EXPECT_EQ(fromText.layerText(), expectedLayer) << shape.what << ": layer from the text";
+    EXPECT_EQ(fromText.colorIndex(), expectedColour) << shape.what << ": colour";
+    EXPECT_EQ(fromText.layerText(), expectedLayer) << shape.what << ": layer from the tags";
   }
 }
 

@@ -91,39 +91,35 @@ class TagIndex {
 };
 
 // ---- TagView::findFirst2Inline ----
-// The one walk over an object's tags for code lists fixed where it is called: every entity
-// written into a content text goes through it once, so the lists are folded into the walk at
-// compile time rather than looked at per tag. It gives the answers of TagView::findFirst2
+// The one walk over an object's tags for code lists fixed at compile time (TagCodes): every
+// entity written into a content text goes through it once, so the lists are folded into the
+// walk rather than looked at per tag. It gives the answers of TagView::findFirst2
 // (host/db/tag.cpp has the reasoning; host/db/tag_find_test.cpp holds the two to the same
 // answers).
 namespace tag_find {
 
-// The first tag of each wanted code; codes below 64 are looked up in a bit mask first.
-template <std::size_t N>
+// The first tag of each code of the list; codes below 64 are looked up in a bit mask first.
+template <class Codes>
 struct FixedCodeSet {
-  const int (&codes)[N];
+  static constexpr std::size_t N = Codes::size;
   std::size_t (&at)[N];
-  std::uint64_t low = 0;
-  bool high = false;
   std::size_t missing = N;
-  FixedCodeSet(const int (&c)[N], std::size_t (&a)[N]) : codes(c), at(a) {
-    for (std::size_t k = 0; k < N; ++k) {
-      if (codes[k] >= 0 && codes[k] < 64) low |= std::uint64_t{1} << codes[k];
-      else high = true;
-      at[k] = std::string_view::npos;
-    }
+  explicit FixedCodeSet(std::size_t (&a)[N]) : at(a) {
+    for (std::size_t k = 0; k < N; ++k) at[k] = std::string_view::npos;
   }
   void forget() {
     for (std::size_t k = 0; k < N; ++k) at[k] = std::string_view::npos;
     missing = N;
   }
+  static constexpr bool wants(int code) {
+    return code >= 0 && code < 64 ? ((Codes::low >> code) & 1) != 0 : Codes::high;
+  }
   // True when the tag was one of the codes.
   bool offer(int code, std::size_t i) {
-    if (missing == 0) return false;
-    if (code >= 0 && code < 64 ? ((low >> code) & 1) == 0 : !high) return false;
+    if (missing == 0 || !wants(code)) return false;
     bool taken = false;
     for (std::size_t k = 0; k < N; ++k)
-      if (codes[k] == code && at[k] == std::string_view::npos) {
+      if (Codes::values[k] == code && at[k] == std::string_view::npos) {
         at[k] = i;
         --missing;
         taken = true;
@@ -134,14 +130,14 @@ struct FixedCodeSet {
 
 }  // namespace tag_find
 
-template <std::size_t NA, std::size_t NB>
-void TagView::findFirst2Inline(std::string_view markerA, const int (&codesA)[NA], std::size_t (&atA)[NA],
-                               std::string_view markerB, const int (&codesB)[NB], std::size_t (&atB)[NB]) const {
+template <class CodesA, class CodesB>
+void TagView::findFirst2Inline(std::string_view markerA, std::size_t (&atA)[CodesA::size], std::string_view markerB,
+                               std::size_t (&atB)[CodesB::size]) const {
   // The walk of findFirst2, step for step.
-  tag_find::FixedCodeSet<NA> a(codesA, atA);
-  tag_find::FixedCodeSet<NB> b(codesB, atB);
-  const std::uint64_t wantedLow = a.low | b.low;
-  const bool wantedHigh = a.high || b.high;
+  tag_find::FixedCodeSet<CodesA> a(atA);
+  tag_find::FixedCodeSet<CodesB> b(atB);
+  constexpr std::uint64_t wantedLow = CodesA::low | CodesB::low;
+  constexpr bool wantedHigh = CodesA::high || CodesB::high;
   bool anyMarker = false, seenA = false, seenB = false, takenUnmarked = false;
   int current = 0;  // 1: inside A's range, 2: inside B's range, 0: elsewhere
   int depth = 0;
