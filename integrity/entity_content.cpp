@@ -6,6 +6,7 @@
 #include "host/db/hatch.h"
 #include "host/db/polyline.h"
 #include "host/db/raster_image.h"
+#include "integrity/class_pair_cache.h"
 
 namespace integrity {
 namespace {
@@ -370,24 +371,16 @@ const ClassWriter* FindWriter(const AcRxClass* cls) {
 
 // The writer for an entity, or null when its class writes nothing or the entity is not of
 // the C++ class the writer reads through. The answer depends only on the run-time class and
-// the C++ class, so it is kept for the few pairs a drawing has. Built-in classes live as
-// long as the process; an application class may be removed and another made at the same
-// address, so entities of application classes are looked up each time.
+// the C++ class, so it is kept for the pairs a drawing has. Built-in classes live as long as
+// the process; an application class may be removed and another made at the same address, so
+// entities of application classes are looked up each time.
 const ClassWriter* WriterFor(const AcDbEntity& entity, const AcRxClass* cls) {
-  struct Entry {
-    const std::type_info* type;
-    const AcRxClass* cls;
-    const ClassWriter* writer;
-  };
-  static constexpr std::size_t kEntries = 32;
-  thread_local Entry entries[kEntries] = {};
-  thread_local std::size_t used = 0;
+  thread_local ClassPairCache<const ClassWriter*> kept;
   const std::type_info* type = &typeid(entity);
-  for (std::size_t i = 0; i < used; ++i)
-    if (entries[i].type == type && entries[i].cls == cls) return entries[i].writer;
+  if (const ClassWriter* const* w = kept.find(type, cls)) return *w;
   const ClassWriter* w = FindWriter(cls);
   if (w != nullptr && !w->fits(entity)) w = nullptr;
-  if (!cls->isCustom() && used < kEntries) entries[used++] = {type, cls, w};
+  if (!cls->isCustom()) kept.keep(type, cls, w);
   return w;
 }
 

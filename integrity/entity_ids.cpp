@@ -8,6 +8,7 @@
 #include "host/db/entity.h"
 #include "host/db/symbol_tables.h"
 #include "host/runtime/editor.h"
+#include "integrity/class_pair_cache.h"
 #include "integrity/database_rector.h"
 #include "integrity/tracking_entity.h"
 
@@ -51,22 +52,14 @@ class LeftOutCache {
   bool isLeftOut(const AcDbEntity& entity) {
     const std::type_info* type = &typeid(entity);
     const AcRxClass* cls = entity.isA();
-    for (std::size_t i = 0; i < used_; ++i)
-      if (entries_[i].type == type && entries_[i].cls == cls) return entries_[i].leftOut;
+    if (const bool* kept = kept_.find(type, cls)) return *kept;
     const bool leftOut = IsLeftOutUncached(entity);
-    if (used_ < kEntries && cls != nullptr && !cls->isCustom()) entries_[used_++] = {type, cls, leftOut};
+    if (cls != nullptr && !cls->isCustom()) kept_.keep(type, cls, leftOut);
     return leftOut;
   }
 
  private:
-  static constexpr std::size_t kEntries = 16;
-  struct Entry {
-    const std::type_info* type;
-    const AcRxClass* cls;
-    bool leftOut;
-  };
-  Entry entries_[kEntries] = {};
-  std::size_t used_ = 0;
+  integrity::ClassPairCache<bool> kept_;
 };
 
 // Opens an entity for read as the block iterator's getEntity does (eWrongObjectType, and
@@ -93,19 +86,12 @@ class EntityOpener {
  private:
   bool isEntity(const AcDbObject& object) {
     const std::type_info* type = &typeid(object);
-    for (std::size_t i = 0; i < used_; ++i)
-      if (entries_[i].type == type) return entries_[i].entity;
+    if (const bool* kept = kept_.find(type, nullptr)) return *kept;
     const bool entity = dynamic_cast<const AcDbEntity*>(&object) != nullptr;
-    if (used_ < kEntries) entries_[used_++] = {type, entity};
+    kept_.keep(type, nullptr, entity);
     return entity;
   }
-  static constexpr std::size_t kEntries = 16;
-  struct Entry {
-    const std::type_info* type;
-    bool entity;
-  };
-  Entry entries_[kEntries] = {};
-  std::size_t used_ = 0;
+  integrity::ClassPairCache<bool> kept_;
 };
 
 // Whether an entity's layer is the wanted one, decided once per distinct stored layer text
