@@ -76,12 +76,17 @@ char* WriteRounded(char* out, double value) {
 // 999999.5 carrying into a seventh digit), answer false and take the general path.
 char* WriteFixed(char* out, double value) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  // kStarts[i]: where exponent i - 3 begins (10^(i-3) as the nearest double).
-  static constexpr double kStarts[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e6)) return nullptr;
-  int e = -4;
-  while (e < 5 && magnitude >= kStarts[e + 4]) ++e;
+  // The exponent, in at most four comparisons with the nearest doubles of the powers of ten
+  // (10^-3 ... 10^5): -4 below 10^-3, up to 5 from 10^5 on.
+  int e;
+  if (magnitude >= 1e0) {
+    if (magnitude >= 1e2) e = magnitude >= 1e4 ? (magnitude >= 1e5 ? 5 : 4) : (magnitude >= 1e3 ? 3 : 2);
+    else e = magnitude >= 1e1 ? 1 : 0;
+  } else {
+    e = magnitude >= 1e-2 ? (magnitude >= 1e-1 ? -1 : -2) : (magnitude >= 1e-3 ? -3 : -4);
+  }
   const double scaled = magnitude * kPow10[5 - e];
   const double whole = std::floor(scaled);
   const double fraction = scaled - whole;
@@ -89,15 +94,33 @@ char* WriteFixed(char* out, double value) {
   if (std::fabs(fraction - 0.5) <= kMargin) return nullptr;
   const auto m = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
   if (m < 100000 || m > 999999) return nullptr;
-  char digits[6];
-  std::uint32_t rest = m;
-  for (int i = 5; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
+  // The six digits, two at a time, and zeros after them so that eight bytes can be copied.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[16] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  std::memcpy(digits, kPairs + 2 * (m / 10000), 2);
+  std::memcpy(digits + 2, kPairs + 2 * (m / 100 % 100), 2);
+  std::memcpy(digits + 4, kPairs + 2 * (m % 100), 2);
   int count = 6;
   while (digits[count - 1] == '0') --count;
-  return LayOutGeneral(out, std::signbit(value), digits, count, e);
+  if (std::signbit(value)) *out++ = '-';
+  if (e >= 0) {
+    // The integer digits, then the point and the rest when there is any: the digits are
+    // copied whole, the part after the point again one place further on.
+    const int integerDigits = e + 1;
+    std::memcpy(out, digits, 8);
+    if (count <= integerDigits) return out + integerDigits;
+    std::memcpy(out + integerDigits + 1, digits + integerDigits, 8);
+    out[integerDigits] = '.';
+    return out + count + 1;
+  }
+  // "0.", the zeros after the point (none for 10^-1 up to three for 10^-4), the digits.
+  std::memcpy(out, "0.000000", 8);
+  char* const first = out + 1 - e;
+  std::memcpy(first, digits, 8);
+  return first + count;
 }
 
 // Rounds more than six significant digits to six, half up on the seventh, for callers that
