@@ -7,15 +7,17 @@
 #
 # The workspace (installed tree, software key, sealcloud on loopback) is made by
 # tests/data/flow_workspace.sh. Drawings are generated with ezdxf (lines, circles and
-# polylines on the protected layer WALLS, as many on FREE); the extra seals are added by
-# signing the drawing again, each on the same layer. Seal counts above 1 take a sign run
-# each, so large SEALS on the biggest drawings take a while.
+# polylines, half on layer WALLS, half on FREE); every seal protects all layers (the signing
+# dialog's default), and the extra seals are added by signing the drawing again. Seal counts
+# above 1 take a sign run each, so large SEALS on the biggest drawings take a while. Verify
+# times are the median of RUNS runs (default 5); sign times are one run.
 set -euo pipefail
 build=$(cd "${1:?usage: verify_bench.sh BUILD_DIR [WORK_DIR]}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/verify-bench-XXXXXX")}
 sizes=${SIZES:-"10000 100000 500000"}
 seals=${SEALS:-100}
+runs=${RUNS:-5}
 mkdir -p "$work"
 bash "$source_dir/tests/data/flow_workspace.sh" "$(command -v cmake)" "$build" "$source_dir" "$work" >"$work/setup.log" 2>&1 ||
   { cat "$work/setup.log"; exit 1; }
@@ -30,8 +32,12 @@ seconds() {  # seconds COMMAND...: wall time of one run, in seconds
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
+median() {  # median COMMAND...: the median wall time of $runs runs, in seconds
+  local i
+  for i in $(seq "$runs"); do seconds "$@"; done | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+}
 sealcad() { prefix/bin/sealcad --ukey ukey "$@" </dev/null; }
-sign() { sealcad sign "$1" -o "$2" --cert 1 --pin-file pin --layers WALLS --at 100,100 --corner 2000,2000; }
+sign() { sealcad sign "$1" -o "$2" --cert 1 --pin-file pin --at 100,100 --corner 2000,2000; }
 
 printf '%-9s %-6s %10s %10s\n' entities seals sign_s verify_s
 for n in $sizes; do
@@ -55,13 +61,13 @@ for i in range(n):
 doc.saveas(path)
 PY
   sign_one=$(seconds sign "big_$n.dxf" "one_$n.dxf")
-  verify_one=$(seconds sealcad verify "one_$n.dxf")
+  verify_one=$(median sealcad verify "one_$n.dxf")
   printf '%-9s %-6s %10.2f %10.2f\n' "$n" 1 "$sign_one" "$verify_one"
   if [ "$seals" -gt 1 ]; then
     cp "one_$n.dxf" "many_$n.dxf"
     last_sign=0
     for _ in $(seq 2 "$seals"); do last_sign=$(seconds sign "many_$n.dxf" "many_$n.dxf"); done
-    verify_many=$(seconds sealcad verify "many_$n.dxf")
+    verify_many=$(median sealcad verify "many_$n.dxf")
     printf '%-9s %-6s %10.2f %10.2f   verify ratio %s/1 seals: %.2f\n' "$n" "$seals" "$last_sign" "$verify_many" \
       "$seals" "$(awk -v a="$verify_many" -v b="$verify_one" 'BEGIN { print a / b }')"
   fi
