@@ -71,6 +71,28 @@ TEST_F(CustomClassTest, RegistrationNamesTheClassAndItsParent) {
       << "the same class again is the same class";
 }
 
+TEST_F(CustomClassTest, LookupsFollowRegistrationAndRemoval) {
+  const AcRxClass* builtinLine = acrxFindClassByDxfName("LINE");
+  ASSERT_NE(builtinLine, nullptr);
+  EXPECT_EQ(builtinLine, acrxFindClass("AcDbLine"));
+  EXPECT_EQ(acrxFindClass("TestTracker"), Tracker::cls);
+  EXPECT_EQ(acrxFindClassByDxfName("TESTTRACKER"), Tracker::cls);
+
+  // Application classes that take a DXF name already in use: the latest one answers for it
+  // while it is registered, then the one before it, then the built-in class again.
+  AcRxClass* first = newAcRxClass("TestLineA", "AcDbEntity", 1, 0, 0, &Tracker::make, "LINE", "TESTAPP");
+  AcRxClass* second = newAcRxClass("TestLineB", "AcDbEntity", 1, 0, 0, &Tracker::make, "LINE", "TESTAPP");
+  EXPECT_EQ(acrxFindClassByDxfName("LINE"), second);
+  EXPECT_EQ(acrxFindClass("TestLineA"), first);
+  deleteAcRxClass(second);
+  EXPECT_EQ(acrxFindClassByDxfName("LINE"), first);
+  EXPECT_EQ(acrxFindClass("TestLineB"), nullptr);
+  deleteAcRxClass(first);
+  EXPECT_EQ(acrxFindClassByDxfName("LINE"), builtinLine);
+  EXPECT_EQ(acrxFindClass("TestLineA"), nullptr);
+  EXPECT_EQ(acrxFindClassByDxfName("NO_SUCH_RECORD"), nullptr);
+}
+
 TEST_F(CustomClassTest, ADifferentClassUnderATakenNameAborts) {
   EXPECT_DEATH(newAcRxClass("TestTracker", "AcDbObject", 31, 55, 0, nullptr, "OTHER", "X"), "Class mismatch");
 }

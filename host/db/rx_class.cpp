@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "host/db/builtin_classes.h"
 
@@ -33,11 +35,22 @@ class AcRxClassRegistry {
   }
   std::vector<std::unique_ptr<AcRxClass>> classes;
 
+  // Every object made asks for its class by name, and the loader asks by DXF name for every
+  // record: both are looked up in tables (keys point into the classes' own names, which live
+  // as long as the classes), rebuilt whenever the classes change.
   AcRxClass* find(std::string_view name) {
-    for (auto& c : classes)
-      if (c->name_ == name) return c.get();
-    return nullptr;
+    refresh();
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
   }
+  // The latest application class with that DXF name, else the first built-in one.
+  AcRxClass* findByDxfName(std::string_view dxfName) {
+    refresh();
+    auto it = byDxfName_.find(dxfName);
+    return it == byDxfName_.end() ? nullptr : it->second;
+  }
+  // Called after every change to `classes`.
+  void changed() { stale_ = true; }
   void link() {
     for (auto& c : classes) c->parent_ = c->parentName_.empty() ? nullptr : find(c->parentName_);
   }
@@ -48,6 +61,23 @@ class AcRxClassRegistry {
       classes.push_back(std::make_unique<AcRxClass>(b.name, b.parent, b.dxfName, 0, 0, 0, b.constructor, "", false));
     link();
   }
+
+  void refresh() {
+    if (!stale_) return;
+    byName_.clear();
+    byDxfName_.clear();
+    for (auto& c : classes) {
+      byName_.emplace(c->name_, c.get());  // names are unique; the first stays either way
+      if (!c->isCustom()) byDxfName_.emplace(c->dxfName_, c.get());
+    }
+    for (auto& c : classes)
+      if (c->isCustom()) byDxfName_[c->dxfName_] = c.get();
+    stale_ = false;
+  }
+
+  bool stale_ = true;
+  std::unordered_map<std::string_view, AcRxClass*> byName_;
+  std::unordered_map<std::string_view, AcRxClass*> byDxfName_;
 };
 
 AcRxClass* newAcRxClass(const char* className, const char* parentClassName, int dwgVersion,
@@ -65,6 +95,7 @@ AcRxClass* newAcRxClass(const char* className, const char* parentClassName, int 
   reg.classes.push_back(std::make_unique<AcRxClass>(className, parentClassName ? parentClassName : "",
                                                     dxfName ? dxfName : "", dwgVersion, maintenanceVersion,
                                                     proxyFlags, constructor, appName ? appName : "", true));
+  reg.changed();
   return reg.classes.back().get();
 }
 
@@ -79,6 +110,7 @@ void deleteAcRxClass(AcRxClass* cls) {
     static std::vector<std::unique_ptr<AcRxClass>> retired;
     retired.push_back(std::move(*it));
     reg.classes.erase(it);
+    reg.changed();
     reg.link();
     return;
   }
@@ -87,12 +119,7 @@ void deleteAcRxClass(AcRxClass* cls) {
 const AcRxClass* acrxFindClass(std::string_view name) { return AcRxClassRegistry::get().find(name); }
 
 const AcRxClass* acrxFindClassByDxfName(std::string_view dxfName) {
-  auto& reg = AcRxClassRegistry::get();
-  for (auto it = reg.classes.rbegin(); it != reg.classes.rend(); ++it)
-    if ((*it)->isCustom() && (*it)->dxfName() == dxfName) return it->get();
-  for (auto& c : reg.classes)
-    if (!c->isCustom() && c->dxfName() == dxfName) return c.get();
-  return nullptr;
+  return AcRxClassRegistry::get().findByDxfName(dxfName);
 }
 
 std::vector<const AcRxClass*> acrxCustomClasses() {
