@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace integrity::content_decimal {
 
 // Short copies of a few bytes, without a library call per number: whole words, the last
@@ -35,7 +39,7 @@ inline char* WriteSmallInteger(char* out, std::uint32_t value) { return std::to_
 // leading zero before a non-zero integer digit. Its text is the decimal itself up to its last
 // non-zero digit (without the point when the fraction is all zeros), so the answer is where
 // that text ends in [p, end), which holds the digits without the sign; or null for others.
-inline const char* PlainFixedEnd(const char* p, const char* end) {
+inline const char* PlainFixedEndByChar(const char* p, const char* end) {
   const char* q = p;
   while (q != end && static_cast<unsigned char>(*q - '0') <= 9) ++q;
   const long integerLength = q - p;
@@ -63,6 +67,66 @@ inline const char* PlainFixedEnd(const char* p, const char* end) {
     }
   }
   return last;
+}
+
+#if defined(__SSE2__)
+// Where each of the bytes [p, p + n) (4 <= n <= 16) is a digit and where it is '0', as bit
+// masks (bit i for byte i). Two loads of four or eight bytes, the second overlapping the first,
+// so that no byte outside the text is read.
+inline void ClassifyBytes(const char* p, std::size_t n, std::uint32_t& digits, std::uint32_t& zeros) {
+  const std::size_t w = n >= 8 ? 8 : 4;
+  __m128i lo, hi;
+  if (w == 8) {
+    lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+  } else {
+    std::int32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    lo = _mm_cvtsi32_si128(a);
+    hi = _mm_cvtsi32_si128(b);
+  }
+  const __m128i v = _mm_unpacklo_epi64(lo, hi);
+  // Bytes above 0x7F compare as negative: not digits.
+  const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const auto d = static_cast<std::uint32_t>(_mm_movemask_epi8(isDigit));
+  const auto z = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('0'))));
+  const std::uint32_t part = (1u << w) - 1;
+  const auto shift = static_cast<unsigned>(n - w);
+  digits = (d & part) | (((d >> 8) & part) << shift);
+  zeros = (z & part) | (((z >> 8) & part) << shift);
+}
+#endif
+
+// PlainFixedEndByChar with the same answers, deciding texts of 4 to 16 bytes from bit masks
+// of their digits and zeros rather than byte by byte.
+inline const char* PlainFixedEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const auto n = static_cast<std::size_t>(end - p);
+  if (n >= 4 && n <= 16) {
+    std::uint32_t digits, zeros;
+    ClassifyBytes(p, n, digits, zeros);
+    const std::uint32_t all = (1u << n) - 1;
+    const std::uint32_t others = ~digits & all;
+    // The integer digits run up to the first byte that is no digit.
+    const auto integerLength = static_cast<unsigned>(__builtin_ctz(others | (1u << n)));
+    if (integerLength == 0 || integerLength > 6 || (integerLength > 1 && *p == '0')) return nullptr;
+    if (integerLength == n) return end;
+    if (p[integerLength] != '.') return nullptr;
+    const unsigned fraction = integerLength + 1;
+    if (fraction == n || (others >> fraction) != 0) return nullptr;
+    const std::uint32_t nonZero = digits & ~zeros & all & ~((1u << fraction) - 1);
+    // A fraction of zeros only: the text is the integer part.
+    if (nonZero == 0) return p + integerLength;
+    const auto last = static_cast<unsigned>(32 - __builtin_clz(nonZero));  // after the last non-zero digit
+    const auto firstNonZero = static_cast<unsigned>(__builtin_ctz(nonZero));
+    const bool zeroInteger = *p == '0';
+    const unsigned significant = zeroInteger ? last - firstNonZero : integerLength + (last - fraction);
+    if (significant > 6 || (zeroInteger && firstNonZero - fraction > 3)) return nullptr;
+    return p + last;
+  }
+#endif
+  return PlainFixedEndByChar(p, end);
 }
 
 // WriteContentDecimal for a decimal without blanks or '+' that PlainFixedEnd accepts (with

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 #include <limits>
+#include <memory>
 
 #include "integrity/content_decimal.h"
 
@@ -197,6 +198,34 @@ TEST(ContentNumber, DecimalTextsAgreeWithPrintfOfTheirNumber) {
     ASSERT_EQ(out, PrintfReference(std::strtod(text.c_str(), nullptr))) << "text " << text;
   }
   EXPECT_GT(used, 100000) << "the digits were hardly ever used";
+}
+
+}  // namespace
+
+namespace {
+
+// The common-decimal check decides texts of 4 to 16 bytes from bit masks; it must answer as
+// the byte-by-byte check does for every text, and read nothing outside it (each text lies in
+// a buffer of exactly its size, so the address sanitizer sees any byte read beyond it).
+TEST(ContentNumber, CommonDecimalCheckAnswersAsTheByteByByteCheck) {
+  const char alphabet[] = {'0', '0', '0', '1', '5', '9', '.', '.', '-', '+', 'e', ' ', '\x80', '\xB0', '\0', '/', ':'};
+  std::mt19937_64 random(77);
+  std::uniform_int_distribution<std::size_t> length(0, 20), pick(0, sizeof alphabet - 1), coin(0, 2);
+  std::uniform_int_distribution<int> digit(0, 9);
+  int accepted = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const std::size_t n = length(random);
+    std::unique_ptr<char[]> text(new char[n == 0 ? 1 : n]);
+    for (std::size_t k = 0; k < n; ++k)
+      text[k] = coin(random) == 0 ? alphabet[pick(random)] : static_cast<char>('0' + digit(random));
+    const char* const begin = text.get();
+    const char* const end = begin + n;
+    const char* fast = integrity::content_decimal::PlainFixedEnd(begin, end);
+    const char* plain = integrity::content_decimal::PlainFixedEndByChar(begin, end);
+    ASSERT_EQ(fast, plain) << "text \"" << std::string(begin, n) << "\"";
+    accepted += plain != nullptr && n >= 4 ? 1 : 0;
+  }
+  EXPECT_GT(accepted, 10000) << "too few texts of the bit-mask lengths were common decimals";
 }
 
 }  // namespace
