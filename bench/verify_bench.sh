@@ -10,7 +10,7 @@
 # polylines, half on layer WALLS, half on FREE); every seal protects all layers (the signing
 # dialog's default), and the extra seals are added by signing the drawing again. Seal counts
 # above 1 take a sign run each, so large SEALS on the biggest drawings take a while. Verify
-# times are the median of RUNS runs (default 5); sign times are one run.
+# and ezdxf times are the median of RUNS runs (default 5); sign times are one run.
 set -euo pipefail
 build=$(cd "${1:?usage: verify_bench.sh BUILD_DIR [WORK_DIR]}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,7 +72,7 @@ PY
       "$seals" "$(awk -v a="$verify_many" -v b="$verify_one" 'BEGIN { print a / b }')"
   fi
   if [ "$n" = 100000 ]; then
-    ezdxf_read=$(seconds /usr/bin/python3 -c "import ezdxf, sys; ezdxf.readfile(sys.argv[1])" "one_$n.dxf")
+    ezdxf_read=$(median /usr/bin/python3 -c "import ezdxf, sys; ezdxf.readfile(sys.argv[1])" "one_$n.dxf")
     printf 'ezdxf readfile of one_%s.dxf: %.2f s; sealcad verify is %.1fx faster\n' "$n" "$ezdxf_read" \
       "$(awk -v a="$ezdxf_read" -v b="$verify_one" 'BEGIN { print a / b }')"
   fi
