@@ -29,13 +29,13 @@ void DatabaseImpl::clear() {
 }
 
 ObjectSlot* DatabaseImpl::slotFor(std::uint64_t handle, bool create) {
-  if (auto it = byHandle_.find(handle); it != byHandle_.end()) return it->second;
+  if (ObjectSlot* known = byHandle_.find(handle)) return known;
   if (!create) return nullptr;
   ObjectSlot& s = slots_.emplace_back();
   s.handle = handle;
   s.db = this;
   s.owner = self_;
-  byHandle_.emplace(handle, &s);
+  byHandle_.insert(handle, &s);
   if (handle >= nextHandle_) nextHandle_ = handle + 1;
   return &s;
 }
@@ -50,12 +50,12 @@ AcDbObjectId DatabaseImpl::add(std::unique_ptr<AcDbObject> object, std::uint64_t
 
 AcDbObjectId DatabaseImpl::idOf(std::uint64_t handle) const {
   if (handle == 0) return {};
-  auto it = byHandle_.find(handle);
-  return it == byHandle_.end() ? AcDbObjectId() : AcDbObjectId(it->second);
+  ObjectSlot* s = byHandle_.find(handle);
+  return s ? AcDbObjectId(s) : AcDbObjectId();
 }
 
 std::uint64_t DatabaseImpl::takeHandle() {
-  while (byHandle_.count(nextHandle_)) ++nextHandle_;
+  while (byHandle_.find(nextHandle_)) ++nextHandle_;
   return nextHandle_++;
 }
 

@@ -5,11 +5,11 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/db/database.h"
 #include "host/db/file_text.h"
+#include "host/db/handle_table.h"
 #include "host/db/object_slot.h"
 #include "host/db/reactors.h"
 #include "host/db/tag.h"
@@ -64,9 +64,6 @@ class DatabaseImpl {
   // Adds an object under `handle` (0: the next handle from $HANDSEED).
   AcDbObjectId add(std::unique_ptr<AcDbObject> object, std::uint64_t handle);
   AcDbObjectId idOf(std::uint64_t handle) const;
-  // Makes room for about `count` objects at once, so that loading a large drawing does not
-  // rehash the handle table over and over.
-  void reserveObjects(std::size_t count) { byHandle_.reserve(count); }
   std::uint64_t takeHandle();
   std::uint64_t peekHandle() const { return nextHandle_; }
   // Every slot, in creation order.
@@ -107,7 +104,7 @@ class DatabaseImpl {
  private:
   AcDbDatabase* self_;
   std::deque<ObjectSlot> slots_;
-  std::unordered_map<std::uint64_t, ObjectSlot*> byHandle_;
+  HandleTable byHandle_;
   std::uint64_t nextHandle_ = 1;
   friend class ::AcDbDatabase;
 };

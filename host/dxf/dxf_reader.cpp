@@ -566,10 +566,6 @@ Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string&
 Acad::ErrorStatus readDrawing(DatabaseImpl& db, FileText text, std::string& error) {
   db.clear();
   db.fileText = std::move(text);
-  // Records of typical drawings take 100 to 300 bytes of text, the shortest (lines, points)
-  // a little over 100: a table a little too large costs less than growing it step by step,
-  // which rehashes every object read so far.
-  db.reserveObjects(db.fileText.size() / 96);
   Reader reader(db);
   reader.run();
   if (reader.failed()) {
