@@ -51,9 +51,13 @@ class HandleTable {
     ObjectSlot* slot = nullptr;
   };
 
-  // Handles are mostly consecutive numbers: a multiplicative hash spreads them over the table.
+  // Handles are mostly consecutive numbers handed out in the order objects are read, so the
+  // low bits place them side by side: loading a drawing then walks the table in order
+  // instead of missing the cache at every object (a scattering hash cost a cache miss per
+  // object). The high bits are folded in so that handles that differ only there (steps of
+  // a large power of two) still spread over the table.
   std::size_t home(std::uint64_t handle) const {
-    return static_cast<std::size_t>((handle * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    return static_cast<std::size_t>(handle ^ (handle >> 17) ^ (handle >> 31) ^ (handle >> 47)) & mask_;
   }
   void place(std::uint64_t handle, ObjectSlot* slot) {
     std::size_t i = home(handle);
