@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <set>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "host/db/builtin_classes.h"
 #include "host/db/dictionary.h"
@@ -16,6 +19,28 @@
 namespace cadhost::dxf {
 
 namespace {
+
+// Casts to T, remembering per C++ class of the object whether the class derives from T:
+// a dynamic_cast that fails walks the class's bases comparing type names (the classes live
+// in several shared libraries), which cost more than reading a short entity's lines. Only
+// casts that succeed are made again.
+template <class T>
+class CastOncePerClass {
+ public:
+  T* operator()(AcDbObject* obj) {
+    if (obj == nullptr) return nullptr;
+    const std::type_info* type = &typeid(*obj);
+    for (const auto& [known, derives] : known_)
+      if (known == type) return derives ? dynamic_cast<T*>(obj) : nullptr;
+    T* result = dynamic_cast<T*>(obj);
+    if (known_.size() < kRemembered) known_.emplace_back(type, result != nullptr);
+    return result;
+  }
+
+ private:
+  static constexpr std::size_t kRemembered = 32;
+  std::vector<std::pair<const std::type_info*, bool>> known_;
+};
 
 
 class Reader {
@@ -320,8 +345,8 @@ class Reader {
       }
       subs = nullptr;
       out.push_back(id);
-      if (auto* pl = dynamic_cast<AcDbOldPolylineBase*>(obj)) subs = &pl->subEntities;
-      else if (auto* br = dynamic_cast<AcDbBlockReference*>(obj); br && obj->view().integer("", 66).value_or(0) == 1)
+      if (auto* pl = asOldPolyline_(obj)) subs = &pl->subEntities;
+      else if (auto* br = asBlockReference_(obj); br && obj->view().integer("", 66).value_or(0) == 1)
         subs = &br->subEntities;
     }
   }
@@ -392,6 +417,8 @@ class Reader {
   std::vector<PendingBlock> pendingBlocks_;
   TagList scratch_;
   std::string_view recordText_;
+  CastOncePerClass<AcDbOldPolylineBase> asOldPolyline_;
+  CastOncePerClass<AcDbBlockReference> asBlockReference_;
 };
 
 bool isModelOrPaper(std::u16string_view name, bool& model) {
