@@ -3,10 +3,10 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "host/db/class_pair_cache.h"
 #include "host/db/hatch.h"
 #include "host/db/polyline.h"
 #include "host/db/raster_image.h"
-#include "integrity/class_pair_cache.h"
 
 namespace integrity {
 namespace {
@@ -375,7 +375,7 @@ const ClassWriter* FindWriter(const AcRxClass* cls) {
 // the process; an application class may be removed and another made at the same address, so
 // entities of application classes are looked up each time.
 const ClassWriter* WriterFor(const AcDbEntity& entity, const AcRxClass* cls) {
-  thread_local ClassPairCache<const ClassWriter*> kept;
+  thread_local cadhost::ClassPairCache<const ClassWriter*> kept;
   const std::type_info* type = &typeid(entity);
   if (const ClassWriter* const* w = kept.find(type, cls)) return *w;
   const ClassWriter* w = FindWriter(cls);

@@ -5,10 +5,10 @@
 #include <utility>
 #include <string_view>
 
+#include "host/db/class_pair_cache.h"
 #include "host/db/entity.h"
 #include "host/db/symbol_tables.h"
 #include "host/runtime/editor.h"
-#include "integrity/class_pair_cache.h"
 #include "integrity/database_rector.h"
 #include "integrity/tracking_entity.h"
 
@@ -59,7 +59,7 @@ class LeftOutCache {
   }
 
  private:
-  integrity::ClassPairCache<bool> kept_;
+  cadhost::ClassPairCache<bool> kept_;
 };
 
 // Opens an entity for read as the block iterator's getEntity does (eWrongObjectType, and
@@ -91,7 +91,7 @@ class EntityOpener {
     kept_.keep(type, nullptr, entity);
     return entity;
   }
-  integrity::ClassPairCache<bool> kept_;
+  cadhost::ClassPairCache<bool> kept_;
 };
 
 // Whether an entity's layer is the wanted one, decided once per distinct stored layer text

@@ -137,14 +137,14 @@ Acad::ErrorStatus AcDbXrecord::rbChain(AcResBufChain& chain) const {
     chain.reserve(e - b);  // one allocation for a chain of tens of thousands of items
   }
   walkChain(*this, [&](int code, std::string_view value, std::size_t count, auto&& more) {
-    // Made in place: seal records are tens of thousands of items.
-    AcResBuf& rb = chain.emplace_back();
     if (isEmptyText(code, value)) {
-      rb.restype = code;
-      chain.resize(chain.size() + count - 1, rb);
-    } else {
-      fillChainItem(rb, code, value, utf8, cp, more);
+      AcResBuf empty;
+      empty.restype = code;
+      chain.insert(chain.end(), count, empty);
+      return;
     }
+    // Made in place: seal records are tens of thousands of items.
+    fillChainItem(chain.emplace_back(), code, value, utf8, cp, more);
   });
   return Acad::eOk;
 }

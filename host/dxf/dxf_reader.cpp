@@ -5,10 +5,9 @@
 #include <cerrno>
 #include <set>
 #include <typeinfo>
-#include <utility>
-#include <vector>
 
 #include "host/db/builtin_classes.h"
+#include "host/db/class_pair_cache.h"
 #include "host/db/dictionary.h"
 #include "host/db/polyline.h"
 #include "host/db/symbol_tables.h"
@@ -30,16 +29,14 @@ class CastOncePerClass {
   T* operator()(AcDbObject* obj) {
     if (obj == nullptr) return nullptr;
     const std::type_info* type = &typeid(*obj);
-    for (const auto& [known, derives] : known_)
-      if (known == type) return derives ? dynamic_cast<T*>(obj) : nullptr;
+    if (const bool* derives = derives_.find(type, nullptr)) return *derives ? dynamic_cast<T*>(obj) : nullptr;
     T* result = dynamic_cast<T*>(obj);
-    if (known_.size() < kRemembered) known_.emplace_back(type, result != nullptr);
+    derives_.keep(type, nullptr, result != nullptr);
     return result;
   }
 
  private:
-  static constexpr std::size_t kRemembered = 32;
-  std::vector<std::pair<const std::type_info*, bool>> known_;
+  ClassPairCache<bool> derives_;
 };
 
 

@@ -1,12 +1,12 @@
 // The per-class cache must never answer for a pair it was not told about, however many pairs
 // share its slots.
-#include "integrity/class_pair_cache.h"
+#include "host/db/class_pair_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace integrity {
+namespace cadhost {
 namespace {
 
 TEST(ClassPairCacheTest, AnswersOnlyWhatItWasToldForThatPair) {
@@ -37,4 +37,4 @@ TEST(ClassPairCacheTest, AnswersOnlyWhatItWasToldForThatPair) {
 }
 
 }  // namespace
-}  // namespace integrity
+}  // namespace cadhost

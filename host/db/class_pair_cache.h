@@ -1,17 +1,16 @@
-#pragma once
-// Internal to integrity/: answers kept per pair of class identities (a C++ type and a run-time
-// class), for the decisions that collecting and writing entities make once per class rather
-// than once per entity.
+// ClassPairCache: answers kept per pair of class identities (a C++ type and a run-time class,
+// or a C++ type alone with null for the other), for decisions made once per class rather
+// than once per object: the DXF reader's casts, the content writers' choice of writer.
 //
 // A small open table: a pair is looked for in the few slots after the one its identities
 // point to; a pair not found there is simply worked out again, so the cache never answers
-// for a pair it was not told about. Owned
-// by its user; not thread-safe.
+// for a pair it was not told about. Owned by its user; not thread-safe.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace integrity {
+namespace cadhost {
 
 template <class Value>
 class ClassPairCache {
@@ -57,4 +56,4 @@ class ClassPairCache {
   Slot slots_[kSlots] = {};
 };
 
-}  // namespace integrity
+}  // namespace cadhost
