@@ -57,6 +57,17 @@ std::optional<Mismatch> CompareAll(AcDbDatabase* db, std::size_t& compared) {
   return std::nullopt;
 }
 
+// CompareAll with the mismatch reported as a test failure (under `where`); the number of
+// entities compared, or nothing after a mismatch.
+std::optional<std::size_t> ExpectReferenceText(AcDbDatabase* db, const std::string& where) {
+  std::size_t compared = 0;
+  const std::optional<Mismatch> m = CompareAll(db, compared);
+  EXPECT_FALSE(m) << where << "entity " << m->handle << " (" << m->rule << " rule)\n  fast:      " << m->fast
+                  << "\n  reference: " << m->reference;
+  if (m) return std::nullopt;
+  return compared;
+}
+
 std::filesystem::path SourceDir() {
   const char* dir = std::getenv("SEALCAD_SOURCE_DIR");
   return dir ? std::filesystem::path(dir) : std::filesystem::path(".");
@@ -76,12 +87,8 @@ TEST_P(EntityContentTest, ShippedDrawingsGiveTheReferenceText) {
   for (const auto& path : drawings) {
     AcDbDatabase db;
     ASSERT_EQ(db.readDxfFile(path.string()), Acad::eOk) << path;
-    std::size_t compared = 0;
-    std::optional<Mismatch> m = CompareAll(&db, compared);
-    EXPECT_FALSE(m) << path << ": entity " << m->handle << " (" << m->rule << " rule)\n  fast:      " << m->fast
-                    << "\n  reference: " << m->reference;
-    if (!m) {
-      EXPECT_GT(compared, 0u) << path;
+    if (const auto compared = ExpectReferenceText(&db, path.string() + ": ")) {
+      EXPECT_GT(*compared, 0u) << path;
     }
   }
 }
@@ -252,12 +259,8 @@ TEST_P(EntityContentTest, AwkwardTagsGiveTheReferenceText) {
   for (const std::string& record : AwkwardRecords()) entities += record;
   testing::TestDrawing drawing(entities, {u"P"});
   ASSERT_TRUE(drawing.loaded()) << drawing.error();
-  std::size_t compared = 0;
-  std::optional<Mismatch> m = CompareAll(drawing.db(), compared);
-  EXPECT_FALSE(m) << "entity " << m->handle << " (" << m->rule << " rule)\n  fast:      " << m->fast
-                  << "\n  reference: " << m->reference;
-  if (!m) {
-    EXPECT_GT(compared, 1000u) << "the awkward entities did not load";
+  if (const auto compared = ExpectReferenceText(drawing.db(), "")) {
+    EXPECT_GT(*compared, 1000u) << "the awkward entities did not load";
   }
 }
 
@@ -278,12 +281,8 @@ TEST_P(EntityContentTest, TextsInTheDrawingsCodePageGiveTheReferenceText) {
   }
   testing::TestDrawing drawing(entities, {u"P"}, "AC1018", "ANSI_936");
   ASSERT_TRUE(drawing.loaded()) << drawing.error();
-  std::size_t compared = 0;
-  std::optional<Mismatch> m = CompareAll(drawing.db(), compared);
-  EXPECT_FALSE(m) << "entity " << m->handle << " (" << m->rule << " rule)\n  fast:      " << m->fast
-                  << "\n  reference: " << m->reference;
-  if (!m) {
-    EXPECT_EQ(compared, 4 * std::size(texts)) << "the texts did not load";
+  if (const auto compared = ExpectReferenceText(drawing.db(), "")) {
+    EXPECT_EQ(*compared, 4 * std::size(texts)) << "the texts did not load";
   }
 }
 

@@ -283,60 +283,8 @@ struct CodeSet {
 
 void TagView::findFirst2(std::string_view markerA, std::span<const int> codesA, std::span<std::size_t> atA,
                          std::string_view markerB, std::span<const int> codesB, std::span<std::size_t> atB) const {
-  // The rules of subclassRange and find in one walk: a subclass is the range after the first
-  // marker of its name up to the next marker (or extended data); an object without markers
-  // has all its data tags in every subclass; application groups are skipped, and each range
-  // starts outside any group.
   CodeSet a(codesA, atA), b(codesB, atB);
-  // Most tags are not asked for (the y and z of points): codes below 64 that neither set
-  // wants are passed over first, before the markers, groups and ranges are looked at.
-  const std::uint64_t wantedLow = a.low | b.low;
-  const bool wantedHigh = a.high || b.high;
-  bool anyMarker = false, seenA = false, seenB = false, takenUnmarked = false;
-  int current = 0;  // 1: inside A's range, 2: inside B's range, 0: elsewhere
-  int depth = 0;
-  const std::size_t n = tags_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Tag& t = tags_[i];
-    const int code = t.code;
-    if (code >= 0 && code < 64) {
-      if (((wantedLow >> code) & 1) == 0) continue;
-    } else if (code == 100) {
-      if (!anyMarker && takenUnmarked) {
-        // Tags before the first marker belong to no subclass once there is a marker.
-        a.forget();
-        b.forget();
-      }
-      anyMarker = true;
-      depth = 0;
-      current = 0;
-      const std::string_view value = t.value();
-      if (!seenA && sameShortText(value, markerA)) {
-        seenA = true;
-        current = 1;
-      } else if (!seenB && sameShortText(value, markerB)) {
-        seenB = true;
-        current = 2;
-      }
-      continue;
-    } else if (code == 102) {
-      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
-      continue;
-    } else if (code == 1001) {
-      break;
-    } else if (!wantedHigh) {
-      continue;
-    }
-    if (depth) continue;
-    if (!anyMarker) {
-      takenUnmarked |= a.offer(code, i);
-      takenUnmarked |= b.offer(code, i);
-    } else if (current == 1) {
-      a.offer(code, i);
-    } else if (current == 2) {
-      b.offer(code, i);
-    }
-  }
+  tag_find::walkTwoSubclasses(tags_, markerA, a, markerB, b);
 }
 
 TagReal TagView::realAt(std::size_t at, double fallback) const {

@@ -90,18 +90,19 @@ class TagIndex {
   Marker markers_[kMaxMarkers] = {};
 };
 
-// ---- TagView::findFirst2Inline ----
-// The one walk over an object's tags for code lists fixed at compile time (TagCodes): every
-// entity written into a content text goes through it once, so the lists are folded into the
-// walk rather than looked at per tag. It gives the answers of TagView::findFirst2
-// (host/db/tag.cpp has the reasoning; host/db/tag_find_test.cpp holds the two to the same
-// answers).
+// ---- TagView::findFirst2 and findFirst2Inline ----
+// The one walk over an object's tags that both share. findFirst2Inline takes code lists fixed
+// at compile time (TagCodes): every entity written into a content text goes through it once,
+// so the lists fold into the walk rather than being looked at per tag
+// (host/db/tag_find_test.cpp holds it to findFirst2's and the single look-ups' answers).
 namespace tag_find {
 
 // The first tag of each code of the list; codes below 64 are looked up in a bit mask first.
 template <class Codes>
 struct FixedCodeSet {
   static constexpr std::size_t N = Codes::size;
+  static constexpr std::uint64_t low = Codes::low;
+  static constexpr bool high = Codes::high;
   std::size_t (&at)[N];
   std::size_t missing = N;
   explicit FixedCodeSet(std::size_t (&a)[N]) : at(a) {
@@ -128,28 +129,31 @@ struct FixedCodeSet {
   }
 };
 
-}  // namespace tag_find
-
-template <class CodesA, class CodesB>
-void TagView::findFirst2Inline(std::string_view markerA, std::size_t (&atA)[CodesA::size], std::string_view markerB,
-                               std::size_t (&atB)[CodesB::size]) const {
-  // The walk of findFirst2, step for step.
-  tag_find::FixedCodeSet<CodesA> a(atA);
-  tag_find::FixedCodeSet<CodesB> b(atB);
-  constexpr std::uint64_t wantedLow = CodesA::low | CodesB::low;
-  constexpr bool wantedHigh = CodesA::high || CodesB::high;
+// The rules of subclassRange and find in one walk over `tags`, offering every tag of the two
+// subclasses to its set (FixedCodeSet here, or findFirst2's set of codes given at run time;
+// a set has low, high, forget() and offer()): a subclass is the range after the first marker
+// of its name up to the next marker (or extended data); an object without markers has all
+// its data tags in every subclass; application groups are skipped, and each range starts
+// outside any group.
+template <class SetA, class SetB>
+void walkTwoSubclasses(const TagList& tags, std::string_view markerA, SetA& a, std::string_view markerB, SetB& b) {
+  // Most tags are not asked for (the y and z of points): codes below 64 that neither set
+  // wants are passed over first, before the markers, groups and ranges are looked at.
+  const std::uint64_t wantedLow = a.low | b.low;
+  const bool wantedHigh = a.high || b.high;
   bool anyMarker = false, seenA = false, seenB = false, takenUnmarked = false;
   int current = 0;  // 1: inside A's range, 2: inside B's range, 0: elsewhere
   int depth = 0;
-  const Tag* const tags = tags_.data();
-  const std::size_t n = tags_.size();
+  const Tag* const data = tags.data();
+  const std::size_t n = tags.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const Tag& t = tags[i];
+    const Tag& t = data[i];
     const int code = t.code;
     if (code >= 0 && code < 64) {
       if (((wantedLow >> code) & 1) == 0) continue;
     } else if (code == 100) {
       if (!anyMarker && takenUnmarked) {
+        // Tags before the first marker belong to no subclass once there is a marker.
         a.forget();
         b.forget();
       }
@@ -183,6 +187,16 @@ void TagView::findFirst2Inline(std::string_view markerA, std::size_t (&atA)[Code
       b.offer(code, i);
     }
   }
+}
+
+}  // namespace tag_find
+
+template <class CodesA, class CodesB>
+void TagView::findFirst2Inline(std::string_view markerA, std::size_t (&atA)[CodesA::size], std::string_view markerB,
+                               std::size_t (&atB)[CodesB::size]) const {
+  tag_find::FixedCodeSet<CodesA> a(atA);
+  tag_find::FixedCodeSet<CodesB> b(atB);
+  tag_find::walkTwoSubclasses(tags_, markerA, a, markerB, b);
 }
 
 }  // namespace cadhost
