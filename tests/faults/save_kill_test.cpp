@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,18 +44,40 @@ TEST(SaveKillTest, DrawingKilledWhileSavingIsAlwaysOneWholeVersion) {
   ASSERT_NE(versions[0], versions[1]);
   ASSERT_EQ(first.saveAs(target.string()), Acad::eOk);
 
+  // The kills are spread over two rounds of saving both versions, as long as that takes in
+  // this build on this machine (a sanitizer build on a busy machine saves many times slower
+  // than a plain one, and a fixed spread then only ever caught the child in its first save).
+  const auto roundStart = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(second.saveAs((dir / "round.dxf").string()), Acad::eOk);
+    ASSERT_EQ(first.saveAs((dir / "round.dxf").string()), Acad::eOk);
+  }
+  const auto round = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - roundStart) / 5;
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> pause(0, 2500);  // microseconds
+  std::uniform_int_distribution<long long> pause(0, 2 * std::max<long long>(round.count(), 100));
   int sawSecond = 0;
   for (int run = 0; run < 200; ++run) {
+    int saved[2];
+    ASSERT_EQ(pipe(saved), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(saved[0]);
+      bool told = false;
       for (;;) {
         if (second.saveAs(target.string()) != Acad::eOk) _exit(1);
+        // Tells the parent that saving is under way (once: the parent reads one byte).
+        if (!told && ::write(saved[1], "s", 1) != 1) _exit(1);
+        told = true;
         if (first.saveAs(target.string()) != Acad::eOk) _exit(1);
       }
     }
+    ::close(saved[1]);
+    // The clock starts once the child has saved once, so that starting the child (slow under
+    // the sanitizers) is not what the pause measures.
+    char byte = 0;
+    ASSERT_EQ(::read(saved[0], &byte, 1), 1) << "run " << run << ": the saving child stopped before saving";
+    ::close(saved[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
     ::kill(child, SIGKILL);
     int status = 0;
