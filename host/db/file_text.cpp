@@ -50,10 +50,8 @@ void FileText::clear() {
 char* FileText::allocate(std::size_t size) {
   clear();
   if (size >= kMapFrom) {
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p != MAP_FAILED) {
-      // Only a hint: without huge pages the mapping works the same, page by page.
-      (void)madvise(p, size, MADV_HUGEPAGE);
       mapped_ = static_cast<char*>(p);
       size_ = mappedBytes_ = size;
       return mapped_;

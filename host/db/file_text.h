@@ -2,10 +2,13 @@
 // holds objects whose tags point into them (until the next read or the database's end).
 //
 // A drawing carrying many seals is tens of megabytes, most of it seal records. Such a text
-// gets memory mapped for it alone and marked for transparent huge pages: the kernel then
-// hands out and clears the memory in 2 MiB pieces instead of faulting in 4 KiB pages one
-// by one, which made up most of the time spent reading such a file. Small texts (and texts
-// made in memory) live in a plain string. The bytes never change once filled.
+// gets memory mapped for it alone with every page made at once (MAP_POPULATE) and is not
+// zero-filled before the file is read into it: a zero-filled string took a page fault for
+// every 4 KiB and wrote the whole text twice, which made up most of the time spent reading
+// such a file. Transparent huge pages were faster still on average, but stalled now and
+// then for tens or hundreds of milliseconds while the kernel compacted memory for them, so
+// they are not asked for. Small texts (and texts made in memory) live in a plain string.
+// The bytes never change once filled.
 #pragma once
 
 #include <cstddef>
