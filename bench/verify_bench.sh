@@ -10,7 +10,8 @@
 # polylines, half on layer WALLS, half on FREE); every seal protects all layers (the signing
 # dialog's default), and the extra seals are added by signing the drawing again. Seal counts
 # above 1 take a sign run each, so large SEALS on the biggest drawings take a while. Verify
-# and ezdxf times are the median of RUNS runs (default 5); sign times are one run.
+# and ezdxf times, and the ratios, are medians of RUNS rounds (default 5); sign times are one
+# run.
 set -euo pipefail
 build=$(cd "${1:?usage: verify_bench.sh BUILD_DIR [WORK_DIR]}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,9 +33,8 @@ seconds() {  # seconds COMMAND...: wall time of one run, in seconds
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
-median() {  # median COMMAND...: the median wall time of $runs runs, in seconds
-  local i
-  for i in $(seq "$runs"); do seconds "$@"; done | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+column_median() {  # column_median AWK_EXPRESSION: the median over rounds.txt of a value per round
+  awk "{ print $1 }" rounds.txt | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
 sealcad() { prefix/bin/sealcad --ukey ukey "$@" </dev/null; }
 sign() { sealcad sign "$1" -o "$2" --cert 1 --pin-file pin --at 100,100 --corner 2000,2000; }
@@ -61,19 +61,29 @@ for i in range(n):
 doc.saveas(path)
 PY
   sign_one=$(seconds sign "big_$n.dxf" "one_$n.dxf")
-  verify_one=$(median sealcad verify "one_$n.dxf")
-  printf '%-9s %-6s %10.2f %10.2f\n' "$n" 1 "$sign_one" "$verify_one"
+  last_sign=0
   if [ "$seals" -gt 1 ]; then
     cp "one_$n.dxf" "many_$n.dxf"
-    last_sign=0
     for _ in $(seq 2 "$seals"); do last_sign=$(seconds sign "many_$n.dxf" "many_$n.dxf"); done
-    verify_many=$(median sealcad verify "many_$n.dxf")
-    printf '%-9s %-6s %10.2f %10.2f   verify ratio %s/1 seals: %.2f\n' "$n" "$seals" "$last_sign" "$verify_many" \
-      "$seals" "$(awk -v a="$verify_many" -v b="$verify_one" 'BEGIN { print a / b }')"
+  fi
+  # Each round times the one-seal drawing, the many-seal drawing and (at 100k) ezdxf's load
+  # back to back, and the ratios are taken within a round: the machine's speed drifts, and
+  # both sides of a ratio then see the same drift. Times and ratios are medians of rounds.
+  for _ in $(seq "$runs"); do
+    one=$(seconds sealcad verify "one_$n.dxf")
+    many=0
+    [ "$seals" -gt 1 ] && many=$(seconds sealcad verify "many_$n.dxf")
+    ezdxf=0
+    [ "$n" = 100000 ] && ezdxf=$(seconds /usr/bin/python3 -c "import ezdxf, sys; ezdxf.readfile(sys.argv[1])" "one_$n.dxf")
+    echo "$one $many $ezdxf"
+  done >rounds.txt
+  printf '%-9s %-6s %10.2f %10.2f\n' "$n" 1 "$sign_one" "$(column_median '$1')"
+  if [ "$seals" -gt 1 ]; then
+    printf '%-9s %-6s %10.2f %10.2f   verify ratio %s/1 seals: %.2f\n' "$n" "$seals" "$last_sign" \
+      "$(column_median '$2')" "$seals" "$(column_median '$2 / $1')"
   fi
   if [ "$n" = 100000 ]; then
-    ezdxf_read=$(median /usr/bin/python3 -c "import ezdxf, sys; ezdxf.readfile(sys.argv[1])" "one_$n.dxf")
-    printf 'ezdxf readfile of one_%s.dxf: %.2f s; sealcad verify is %.1fx faster\n' "$n" "$ezdxf_read" \
-      "$(awk -v a="$ezdxf_read" -v b="$verify_one" 'BEGIN { print a / b }')"
+    printf 'ezdxf readfile of one_%s.dxf: %.2f s; sealcad verify is %.1fx faster\n' "$n" "$(column_median '$3')" \
+      "$(column_median '$3 / $1')"
   fi
 done
