@@ -53,6 +53,30 @@ struct VerifyRecord {
   std::u16string errorText;           // out: why the signature is not valid
   std::u16string algorithmOid;        // in: algorithm of the certificate stored with the seal
   int32_t keyType = kKeyStandard;     // in: KeyType stored with the seal (2 = server verification)
+
+  // What the signature proves about its signer and its time. Filled whenever the signature
+  // could be parsed, also when VerifyData refuses it (an expired signer, say), so that a
+  // report can still name the signer, marked as not proven.
+  int32_t signerTrusted = 0;          // out: 1 when the signer's certificate chains to a trust
+                                      //      anchor and was fit for signing at signedTime
+  std::string trustReason;            // out: empty when trusted, else a stable code: "no-anchors",
+                                      //      "unknown-issuer", "self-signed", "expired",
+                                      //      "not-yet-valid", "wrong-key-usage", "chain-invalid",
+                                      //      "seal-invalid", "no-signing-time", "not-checked"
+  std::u16string trustText;           // out: a readable detail of trustReason (may be empty)
+  std::vector<std::u16string> signerChain;  // out: Base64 DER, signer first, then the issuers
+                                            //      that were found up to the anchor
+  int64_t signedTime = 0;             // out: seconds since 1970 (UTC) used for the checks; 0 none
+  int32_t timeSource = 0;             // out: 0 no signed time (the record's text is only a
+                                      //      claim), 1 signed by the signer (CMS signingTime,
+                                      //      the SM2 signature's own time), 2 a verified time stamp
+  std::u16string timeStampAuthority;  // out: the time-stamp authority's name when timeSource == 2
+
+  // GB/T 38540 seals only: the seal bound into the signature, for comparing with the record's
+  // texts. sealPresent is 0 for CMS signatures.
+  int32_t sealPresent = 0;
+  std::u16string sealName, sealType;  // out: as the seal states them
+  int64_t sealValidFrom = 0, sealValidTo = 0;  // out: seconds since 1970 (UTC); 0 when absent
 };
 
 // The signing-log record the sign and revoke commands fill; BuildSignLog turns it into the
