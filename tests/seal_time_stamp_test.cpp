@@ -44,6 +44,15 @@ TEST_F(SealTimeStampTest, SealSignedWithATimeStampVerifiesAndReportsIt) {
     EXPECT_TRUE(seal["valid"].asBool()) << c.name << ": " << seal["reason"].asString();
     EXPECT_EQ(status, 0) << c.name;
     EXPECT_EQ(!seal["timeStamp"].asString().empty(), c.stamped) << c.name << ": " << seal["timeStamp"];
+    // The time the report calls proven: the time stamp's when there is one, else the time the
+    // signer's key signed; never the record's own text.
+    const Json::Value& time = seal["time"];
+    EXPECT_EQ(time["source"].asString(), c.stamped ? "time-stamp" : "signer") << c.name << ": " << time;
+    EXPECT_TRUE(time["proven"].asBool()) << c.name;
+    EXPECT_EQ(!time["authority"].asString().empty(), c.stamped) << c.name << ": " << time;
+    if (c.stamped) {
+      EXPECT_EQ(time["time"], seal["timeStamp"]) << c.name;
+    }
   }
 }
 

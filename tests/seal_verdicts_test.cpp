@@ -24,6 +24,7 @@
 #include "host/runtime/command_processor.h"
 #include "host/runtime/dynamic_linker.h"
 #include "platform/dui/scripted_frontend.h"
+#include "platform/dui/skin_window.h"
 #include "platform/os/codepage.h"
 #include "storage/records/seal_data.h"
 #include "storage/records/seal_dictionary.h"
