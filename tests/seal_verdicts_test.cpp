@@ -395,7 +395,7 @@ class ExpiredSignerTest : public SealVerdictsTest {
     cert.reset(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 0x5EA1);
-    const std::time_t now = std::time(nullptr);
+    std::time_t now = std::time(nullptr);
     X509_time_adj_ex(X509_getm_notBefore(cert.get()), -10, 0, &now);
     X509_time_adj_ex(X509_getm_notAfter(cert.get()), -5, 0, &now);
     X509_NAME* name = X509_get_subject_name(cert.get());
