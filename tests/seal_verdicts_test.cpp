@@ -177,7 +177,8 @@ TEST_F(SealVerdictsTest, GenuineSealIsValidAndAForgedSelfSignedOneIsNotTrusted) 
   EXPECT_EQ(signer["subject"].asString(), "CN=李工,O=测试院");
   EXPECT_EQ(signer["issuer"].asString(), "CN=测试院 CA,O=测试院");
   EXPECT_EQ(signer["fingerprintSha256"].asString(), Fingerprint("ukey/slot1/cert.der"));
-  EXPECT_EQ(signer["algorithm"].asString(), "sha256WithRSAEncryption");
+  EXPECT_EQ(signer["keyAlgorithm"].asString(), "RSA 2048");
+  EXPECT_EQ(signer["algorithm"].asString(), "ecdsa-with-SHA256") << "the authority's ECDSA signature";
   ASSERT_EQ(signer["chain"].size(), 1u) << signer;
   EXPECT_EQ(signer["chain"][0]["fingerprintSha256"].asString(), Fingerprint("ca/ca-cert.der"));
   EXPECT_EQ(genuine["time"]["source"].asString(), "signer");
@@ -535,6 +536,8 @@ TEST_F(SealVerdictsTest, JsonReportFollowsItsSchema) {
   const Json::Value& two = report["drawings"][0];
   EXPECT_EQ(two["total"].asInt(), 2);
   EXPECT_EQ(two["seals"][1]["signer"]["algorithmOid"].asString(), "1.2.156.10197.1.501");
+  EXPECT_EQ(two["seals"][1]["signer"]["keyAlgorithm"].asString(), "SM2");
+  EXPECT_EQ(two["seals"][1]["signer"]["issuer"].asString(), "CN=测试院 SM2 CA,O=测试院");
 }
 
 }  // namespace

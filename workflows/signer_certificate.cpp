@@ -30,11 +30,13 @@ struct BnFree {
 
 std::u16string Wide(const std::string& utf8) { return platform::Utf8ToUtf16Lossy(utf8); }
 
-// "CN=...,O=..." with its UTF-8 kept as it is (only RFC 2253 specials are escaped).
+// "CN=...,O=..." in the certificate's own order (as "/CN=.../O=..." was written when it was
+// made), with RFC 2253's escapes and its UTF-8 kept as it is.
 std::u16string NameText(const X509_NAME* name) {
   std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
   if (!bio || name == nullptr) return {};
-  if (X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) return {};
+  const unsigned long flags = XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB & ~XN_FLAG_DN_REV;
+  if (X509_NAME_print_ex(bio.get(), name, 0, flags) < 0) return {};
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
   return size > 0 ? Wide(std::string(data, static_cast<std::size_t>(size))) : std::u16string();
@@ -79,6 +81,22 @@ std::string Sha256Fingerprint(const X509* cert) {
   return text;
 }
 
+// "RSA 2048", "EC prime256v1", "SM2": the kind and size of the certificate's public key.
+std::string KeyAlgorithm(const X509* cert) {
+  const EVP_PKEY* key = X509_get0_pubkey(cert);
+  if (key == nullptr) return {};
+  if (EVP_PKEY_is_a(key, "RSA")) return "RSA " + std::to_string(EVP_PKEY_get_bits(key));
+  char group[64] = {};
+  std::size_t length = 0;
+  if (EVP_PKEY_get_group_name(key, group, sizeof group, &length) == 1) {
+    const std::string curve(group, length);
+    if (EVP_PKEY_is_a(key, "SM2") || curve == "SM2") return "SM2";
+    return "EC " + curve;
+  }
+  const char* type = EVP_PKEY_get0_type_name(key);
+  return type != nullptr ? type : "";
+}
+
 }  // namespace
 
 SignerFacts ReadSignerCertificate(const std::u16string& base64Der) {
@@ -97,6 +115,7 @@ SignerFacts ReadSignerCertificate(const std::u16string& base64Der) {
   if (facts.holder.empty()) facts.holder = facts.subject;
   facts.serial = SerialText(cert.get());
   facts.fingerprint = Sha256Fingerprint(cert.get());
+  facts.keyAlgorithm = KeyAlgorithm(cert.get());
   const int nid = X509_get_signature_nid(cert.get());
   if (nid != NID_undef) {
     facts.algorithm = OBJ_nid2ln(nid);

@@ -10,7 +10,7 @@
 namespace workflows {
 
 // The identity members of SignerFacts (known, certificate, holder, subject, issuer, serial,
-// fingerprint, algorithm, algorithmOid, selfSigned, validFrom, validTo). Text that is not one
+// fingerprint, algorithm, algorithmOid, keyAlgorithm, selfSigned, validFrom, validTo). Text that is not one
 // DER certificate gives facts with known == false.
 SignerFacts ReadSignerCertificate(const std::u16string& base64Der);
 

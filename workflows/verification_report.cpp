@@ -33,6 +33,7 @@ Json::Value SignerReport(const VerifyFacts& facts) {
   signer["fingerprintSha256"] = s.fingerprint;
   signer["algorithm"] = s.algorithm;
   signer["algorithmOid"] = s.algorithmOid;
+  signer["keyAlgorithm"] = s.keyAlgorithm;
   signer["selfSigned"] = s.selfSigned;
   signer["validFrom"] = IsoUtcTime(s.validFrom);
   signer["validTo"] = IsoUtcTime(s.validTo);

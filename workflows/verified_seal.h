@@ -34,11 +34,12 @@ struct SignerFacts {
   bool known = false;                // a certificate was found in the signature
   std::u16string certificate;        // Base64 DER
   std::u16string holder;             // its common name
-  std::u16string subject, issuer;    // RFC 2253 names ("CN=...,O=...")
+  std::u16string subject, issuer;    // "CN=...,O=..." in the certificate's order
   std::u16string serial;             // upper-case hexadecimal
   std::string fingerprint;           // SHA-256 of the DER, "AB:CD:..."
   std::string algorithm;             // signature algorithm name ("sha256WithRSAEncryption")
   std::string algorithmOid;          // and its OID
+  std::string keyAlgorithm;          // the public key: "RSA 2048", "EC prime256v1", "SM2"
   bool selfSigned = false;           // issued by its own key
   std::int64_t validFrom = 0, validTo = 0;  // seconds since 1970 (UTC)
 

@@ -59,7 +59,8 @@ void PrintSigner(const Json::Value& signer, std::ostream& out) {
   Line(out, 6, "issuer", Shown(signer["issuer"]) + (signer["selfSigned"].asBool() ? " (self-signed)" : ""));
   Line(out, 6, "serial", Shown(signer["serial"]));
   Line(out, 6, "SHA-256 fingerprint", Shown(signer["fingerprintSha256"]));
-  Line(out, 6, "algorithm", Shown(signer["algorithm"]) + " (" + Shown(signer["algorithmOid"]) + ")");
+  Line(out, 6, "key", Shown(signer["keyAlgorithm"]));
+  Line(out, 6, "signed with", Shown(signer["algorithm"]) + " (" + Shown(signer["algorithmOid"]) + ")");
   Line(out, 6, "certificate valid", Shown(signer["validFrom"]) + " ~ " + Shown(signer["validTo"]));
   for (const Json::Value& issuer : signer["chain"])
     Line(out, 6, "issued by", Shown(issuer["subject"]) + " (" + Shown(issuer["fingerprintSha256"]) + ")");
