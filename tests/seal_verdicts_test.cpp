@@ -265,7 +265,8 @@ TEST_F(SealVerdictsTest, BackdatedRecordShowsTheSignedTimeAndFlagsTheClaim) {
   EXPECT_EQ(seal["time"]["source"].asString(), "signer");
   EXPECT_EQ(seal["time"]["time"], honest["time"]["time"]) << "the signed time did not move";
   EXPECT_TRUE(seal["time"]["claimDiffers"].asBool());
-  EXPECT_EQ(seal["warnings"], Json::Value(Json::arrayValue).append("time-claim-differs")) << seal["warnings"];
+  ASSERT_EQ(seal["warnings"].size(), 1u) << seal["warnings"];
+  EXPECT_EQ(seal["warnings"][0].asString(), "time-claim-differs");
 
   const Outcome text = ws().Sealcad("verify verdict_backdated.dxf");
   EXPECT_NE(text.out.find("the record's signing time 2001-01-01T00:00:00Z differs from the signed time"),
