@@ -280,6 +280,45 @@ TEST_F(SealVerdictsTest, BackdatedRecordShowsTheSignedTimeAndFlagsTheClaim) {
       << shown[0].at("signedTime");
 }
 
+TEST_F(SealVerdictsTest, RecordTextsOfAGbSealAreComparedWithTheSealInsideTheSignature) {
+  ASSERT_EQ(ws().Sign("floor_plan.dxf", "verdict_gb.dxf", kSm2Slot, "WALLS").status, 0);
+  ASSERT_NO_FATAL_FAILURE(Rewrite("verdict_gb.dxf", "verdict_gb_claims.dxf",
+                                  [](storage::SealRecord& record, std::vector<std::uint8_t>&) {
+                                    record.setText(storage::record_field::kSignName, u"伪造专用章");
+                                    record.setText(storage::record_field::kSignType, u"个人印章");
+                                    record.setText(record.layout().validityEnd, u"2099/01/01 00:00:00");
+                                  }));
+  int status = -1;
+  const Json::Value honest = Seal("verdict_gb.dxf", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(honest["claims"]["differences"].size(), 0u) << honest["claims"];
+  EXPECT_EQ(honest["warnings"].size(), 0u) << honest["warnings"];
+
+  const Json::Value seal = Seal("verdict_gb_claims.dxf", &status);
+  EXPECT_EQ(status, 0) << "the record's texts are not signed; the seal stays valid";
+  const Json::Value& differences = seal["claims"]["differences"];
+  ASSERT_EQ(differences.size(), 3u) << differences;
+  EXPECT_EQ(differences[0]["field"].asString(), "signName");
+  EXPECT_EQ(differences[0]["claim"].asString(), "伪造专用章");
+  EXPECT_EQ(differences[0]["seal"].asString(), "测试院专用章");
+  EXPECT_EQ(differences[1]["field"].asString(), "signType");
+  EXPECT_EQ(differences[1]["seal"].asString(), "单位印章（法人章）");
+  EXPECT_EQ(differences[2]["field"].asString(), "validTo");
+  EXPECT_EQ(differences[2]["seal"], honest["signer"]["validTo"]) << "the seal's validity is the certificate's";
+  ASSERT_EQ(seal["warnings"].size(), 1u);
+  EXPECT_EQ(seal["warnings"][0].asString(), "seal-claim-differs");
+
+  const Outcome text = ws().Sealcad("verify verdict_gb_claims.dxf");
+  EXPECT_NE(text.out.find("the record's claims differ from the seal inside the signature: signName '伪造专用章' "
+                          "(seal: '测试院专用章')"),
+            std::string::npos)
+      << text.out;
+  const std::vector<DialogTexts> shown = Dialog("verdict_gb_claims.dxf");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].at("claimNote"),
+            "印章名称至签章时间为签章记录的声明，不受签名保护；与电子印章不符：印章名称、印章类型、有效期止");
+}
+
 TEST_F(SealVerdictsTest, SealOverNoEntityOrOverMissingLayersIsFlagged) {
   // A drawing with an empty layer, sealed on that layer alone: sign warns first.
   ASSERT_EQ(shell("cd " + shellQuoted(ws().root().string()) +

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "platform/os/codepage.h"
+#include "sealservice/seal_types.h"
+#include "support/helpers.h"
 #include "ui/seal_details.h"
 #include "workflows/iso_time.h"
 
@@ -65,14 +67,15 @@ TimeFacts ProvenTime(const sealservice::VerifyRecord& verdict, std::int64_t clai
   return time;
 }
 
-void CompareWithSeal(const sealservice::VerifyRecord& verdict, SealClaims& claims) {
+void CompareWithSeal(const sealservice::VerifyRecord& verdict, int keyType, SealClaims& claims) {
   claims.differences.clear();
   if (verdict.sealPresent == 0) return;
   auto differ = [&](const char* field, const std::u16string& claim, const std::u16string& seal) {
     claims.differences.push_back({field, claim, seal});
   };
   if (claims.signName != verdict.sealName) differ("signName", claims.signName, verdict.sealName);
-  if (claims.signType != verdict.sealType) differ("signType", claims.signType, verdict.sealType);
+  const std::u16string kind = sealKindName(sealservice::SealTypeCode(verdict.sealType, keyType));
+  if (claims.signType != kind) differ("signType", claims.signType, kind + u"（" + verdict.sealType + u"）");
   struct Bound {
     const char* field;
     const std::u16string& claim;

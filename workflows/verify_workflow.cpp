@@ -63,7 +63,7 @@ std::span<const std::uint8_t> StoredSignature(const storage::SealRecord& record,
 
 // What the verifier said about the signer and the time, whatever it decided about the
 // signature: a broken seal still names its signer, marked as not proven.
-void TakeSignerAndTime(const sealservice::VerifyRecord& verdict, VerifyFacts& facts) {
+void TakeSignerAndTime(const sealservice::VerifyRecord& verdict, int keyType, VerifyFacts& facts) {
   std::u16string certificate = verdict.signerCertificate;
   if (certificate.empty() && !verdict.signerChain.empty()) certificate = verdict.signerChain.front();
   facts.signer = ReadSignerCertificate(certificate);
@@ -76,7 +76,7 @@ void TakeSignerAndTime(const sealservice::VerifyRecord& verdict, VerifyFacts& fa
     if (issuer.known) facts.signer.chain.push_back({issuer.subject, issuer.fingerprint});
   }
   facts.time = ProvenTime(verdict, facts.claims.signTime);
-  CompareWithSeal(verdict, facts.claims);
+  CompareWithSeal(verdict, keyType, facts.claims);
 }
 
 // Runs the key service's verifier over `content` with the signature stored at `layout`'s
@@ -100,7 +100,7 @@ int RunVerifier(const storage::SealRecord& record, const storage::SealRecordLayo
   const int result = service->VerifyData(verdict, static_cast<int>(record.keyValue()), content.c_str(),
                                          static_cast<uint32_t>(content.size()), signature.data(),
                                          static_cast<uint32_t>(signature.size()), 0);
-  TakeSignerAndTime(verdict, facts);
+  TakeSignerAndTime(verdict, static_cast<int>(record.keyValue()), facts);
   if (result != 0) facts.verifierText = verdict.errorText;
   return result;
 }
