@@ -87,7 +87,8 @@ std::string Coverage(const Json::Value& coverage) {
   for (const Json::Value& layer : coverage["layers"]) {
     if (!text.empty()) text += ", ";
     text += Shown(layer["name"]);
-    text += layer["present"].asBool() ? " (" + std::to_string(layer["entities"].asUInt64()) + " entities)"
+    const Json::UInt64 entities = layer["entities"].asUInt64();
+    text += layer["present"].asBool() ? " (" + std::to_string(entities) + (entities == 1 ? " entity)" : " entities)")
                                       : " (missing from the drawing)";
   }
   return text.empty() ? "none" : text;
