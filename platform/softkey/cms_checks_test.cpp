@@ -243,9 +243,10 @@ TEST_P(CmsChecks, QuickCheckAndCmsVerifyAgree) {
          r.eContentType = kUnknown;
          r.contentTypeValue = kUnknown;
        }, true},
+      // OpenSSL takes an ECDSA signature whatever signature algorithm labels it.
       {"signature algorithm of the other family", [this](Recipe& r) {
          r.signatureAlgorithm = algorithm_ == "rsa" ? kEcdsaWithSha256 : kRsaEncryption;
-       }, false},
+       }, algorithm_ == "ec"},
   };
   for (const Case& c : cases) {
     Recipe r;
