@@ -66,6 +66,7 @@ uint32_t CProfileConfig::GetConfigSealColor() const {
   return platform::GetPrivateProfileInt(u"CONFIG", u"SealColor", 255, userPath_);
 }
 std::u16string CProfileConfig::GetConfigClientType() const { return ReadModule(u"CONFIG", u"ClientType", u"1"); }
+std::u16string CProfileConfig::GetTrustAnchorPath() const { return ReadModule(u"TRUST", u"AnchorPath", u""); }
 
 void MakeFolderTree(const std::u16string& path) {
   if (path.empty()) return;

@@ -45,6 +45,9 @@ class CProfileConfig {
   // [CONFIG]
   uint32_t GetConfigSealColor() const;         // user, default 255 (0x00BBGGRR, red)
   std::u16string GetConfigClientType() const;  // module, default "1"
+  // [TRUST] (module profile): the trust anchors' file or folder, as written (a relative path is
+  // relative to the module's folder; the seal service resolves it). Empty when not set.
+  std::u16string GetTrustAnchorPath() const;
 
   // Every value string read is cut like a 512-character profile buffer: at most 511 chars.
   static constexpr uint32_t kValueBufferSize = 512;

@@ -110,6 +110,9 @@ class CSignVEMO final : public ISign {
   int LoadSm2Picture(CVEMO_Image& image);
   int LoadKeyOrCloudPicture(CVEMO_Image& image);
   int LoadCloudPicture(CVEMO_Image& image);
+  // Gives the key library the module profile's trust anchors ([TRUST] AnchorPath, relative to
+  // the module's folder), read afresh like every setting.
+  void HandTrustAnchorsToKeyLibrary();
 
   std::unique_ptr<ServiceEnvironment> environment_;
 

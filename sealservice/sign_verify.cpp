@@ -17,6 +17,9 @@ namespace sealservice {
 namespace {
 
 constexpr char16_t kVerifyFailed[] = u"验证印章签名失败！";
+// The signed-data verifier's code for a signer whose certificate was not valid at the signing
+// time (seal_verify.h).
+constexpr int kCmsCertNotValidAtSigning = 4;
 
 // The SM2 verifier's reasons by code.
 std::u16string Sm2Reason(int code) {
@@ -34,7 +37,54 @@ struct ResultRelease {
   void operator()(IResultX* result) const { result->Release(1); }
 };
 
+// The CMS verifier's reason for a signer whose certificate was not valid at the signing time.
+std::u16string CertTimeReason(const std::string& trustReason) {
+  if (trustReason == "not-yet-valid") return u"签章人证书在签章时尚未生效！";
+  return u"签章人证书在签章时已过期！";
+}
+
+// Empties what VerifyData fills about the signer's trust, the time and the bound seal.
+void ClearTrustFacts(VerifyRecord& record) {
+  record.signerTrusted = 0;
+  record.trustReason.clear();
+  record.trustText.clear();
+  record.signerChain.clear();
+  record.signedTime = 0;
+  record.timeSource = 0;
+  record.timeStampAuthority.clear();
+  record.sealPresent = 0;
+  record.sealName.clear();
+  record.sealType.clear();
+  record.sealValidFrom = 0;
+  record.sealValidTo = 0;
+}
+
+// What the verifier found out about the signer, its time and its seal, proven or not.
+void CopyTrustFacts(IResultX& verdict, VerifyRecord& record) {
+  record.signerTrusted = verdict.IsSignerTrusted();
+  record.trustReason = verdict.GetTrustReason();
+  record.trustText = verdict.GetTrustText();
+  record.signerChain = verdict.GetSignerChain();
+  record.signedTime = verdict.GetSignedTime();
+  record.timeSource = verdict.GetTimeSource();
+  record.timeStampAuthority = verdict.GetTimeStampAuthority();
+  record.sealPresent = verdict.HasSeal();
+  record.sealName = verdict.GetSealName();
+  record.sealType = verdict.GetSealType();
+  record.sealValidFrom = verdict.GetSealValidFrom();
+  record.sealValidTo = verdict.GetSealValidTo();
+}
+
 }  // namespace
+
+void CSignVEMO::HandTrustAnchorsToKeyLibrary() {
+  std::u16string path = environment_->Config().GetTrustAnchorPath();
+  if (!path.empty() && path.front() != u'/' && path.front() != u'\\' &&
+      !(path.size() > 1 && path[1] == u':')) {
+    path = environment_->ModuleFolder() + path;  // relative to the module's folder
+  }
+  SetTrustAnchors(platform::Utf16ToUtf8Lossy(path).c_str());
+}
 
 int CSignVEMO::SignData(int, const char* data, uint32_t length, unsigned char* out1, uint32_t* out2, int) {
   CertParserPtr parser = keyOperator_ ? ParseCert(keyOperator_->GetCert(currentIndex_)) : nullptr;
@@ -68,6 +118,7 @@ int CSignVEMO::VerifyData(VerifyRecord& record, int, const char* data, uint32_t 
   record.detail = 0;
   record.signerCertificate.clear();
   record.timeStampText.clear();
+  ClearTrustFacts(record);
   bool hasTimeStamp = false;
   int64_t timeStampTime = 0;
 
@@ -96,7 +147,12 @@ int CSignVEMO::VerifyData(VerifyRecord& record, int, const char* data, uint32_t 
     } else {
       record.errorText = kVerifyFailed;
     }
+    // The server vouches for the signature; the signer's certificate is not judged here.
+    record.trustReason = "not-checked";
+    record.trustText = u"签名由验证服务器检查，签章人证书是否可信未在本机检查";
+    if (!record.signerCertificate.empty()) record.signerChain.push_back(record.signerCertificate);
   } else {
+    HandTrustAnchorsToKeyLibrary();
     IResultX* raw = nullptr;
     if (record.algorithmOid == kSm2Oid) {
       result = GetSMSignVerifyResult(data, dataLength, signature, signatureLength, &raw);
@@ -106,6 +162,17 @@ int CSignVEMO::VerifyData(VerifyRecord& record, int, const char* data, uint32_t 
       if (result != 0) record.errorText = kVerifyFailed;
     }
     std::unique_ptr<IResultX, ResultRelease> verdict(raw);
+    if (verdict) {
+      // Also for a refused signature: the report can still name whom it claims as signer.
+      CopyTrustFacts(*verdict, record);
+      if (result != 0) record.signerCertificate = verdict->GetSignerCertificate();
+      if (result == kCmsCertNotValidAtSigning && record.algorithmOid != kSm2Oid) {
+        record.errorText = CertTimeReason(record.trustReason);
+      }
+    } else {
+      record.trustReason = "not-checked";
+      record.trustText = u"签名无法解析，签章人无从检查";
+    }
     if (result == 0 && verdict) {
       verdict->Prepare(0);
       record.detail = verdict->GetDetail();

@@ -145,7 +145,7 @@ TEST_F(SealEarlierReleaseTest, SealsOfEarlierReleasesVerifyUntilAnEditTheirRuleC
     EXPECT_EQ(seal["valid"].asBool(), c.valid) << label << ": " << seal["reason"].asString();
     EXPECT_EQ(status, c.valid ? 0 : 1) << label;
     if (c.valid) {
-      EXPECT_EQ(seal["signer"].asString().rfind("李工", 0), 0u) << label << ": " << seal["signer"];
+      EXPECT_EQ(seal["signer"]["holder"].asString(), "李工") << label << ": " << seal["signer"];
     }
   }
 }

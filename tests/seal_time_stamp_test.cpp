@@ -1,7 +1,11 @@
 // Signing with a time stamp: the user profile turns time stamps on and names a loopback RFC 3161
-// responder; the seal verifies and the verify report carries the time stamp's time, while a
-// seal signed with time stamps off reports none.
+// responder; the seal verifies, and when the responder's certificate is a trust anchor the
+// verify report proves the time stamp's time (with the responder's name), while a seal signed
+// with time stamps off, or stamped by a responder that is not trusted, proves the time the
+// signer's key signed.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "sealservice/testing/loopback_servers.h"
 #include "tests/sealed_drawing_workspace.h"
@@ -37,13 +41,30 @@ TEST_F(SealTimeStampTest, SealSignedWithATimeStampVerifiesAndReportsIt) {
     const Outcome o = ws().Sign("floor_plan.dxf", "stamped.dxf", c.cert, "WALLS", "ukey", c.appData);
     ASSERT_EQ(o.status, 0) << c.name << ": " << o.err;
     EXPECT_EQ(tsa.requests() > requestsBefore, c.stamped) << c.name;
-    int status = -1;
-    const Json::Value drawing = ws().VerifyJson("stamped.dxf", &status);
-    ASSERT_EQ(drawing["total"].asInt(), 1) << c.name;
-    const Json::Value& seal = drawing["seals"][0];
-    EXPECT_TRUE(seal["valid"].asBool()) << c.name << ": " << seal["reason"].asString();
-    EXPECT_EQ(status, 0) << c.name;
-    EXPECT_EQ(!seal["timeStamp"].asString().empty(), c.stamped) << c.name << ": " << seal["timeStamp"];
+    // A time stamp counts only when its authority is trusted: without the responder's
+    // certificate among the anchors the proven time is the one the signer's key wrote.
+    for (const bool trustTsa : {false, true}) {
+      const std::string label = std::string(c.name) + (trustTsa ? ", responder trusted" : ", responder not trusted");
+      const Outcome verified =
+          ws().Sealcad(std::string("verify stamped.dxf --json") + (trustTsa ? " --trust tsa/tsa.crt" : ""));
+      Json::Value report;
+      std::istringstream(verified.out) >> report;
+      const Json::Value& drawing = report["drawings"][0];
+      ASSERT_EQ(drawing["total"].asInt(), 1) << label;
+      const Json::Value& seal = drawing["seals"][0];
+      EXPECT_TRUE(seal["valid"].asBool()) << label << ": " << seal["reason"].asString();
+      EXPECT_EQ(verified.status, 0) << label;
+      const bool counted = c.stamped && trustTsa;
+      EXPECT_EQ(!seal["timeStamp"].asString().empty(), counted) << label << ": " << seal["timeStamp"];
+      const Json::Value& time = seal["time"];
+      EXPECT_EQ(time["source"].asString(), counted ? "time-stamp" : "signer") << label << ": " << time;
+      EXPECT_TRUE(time["proven"].asBool()) << label;
+      EXPECT_FALSE(time["claimDiffers"].asBool()) << label;
+      EXPECT_EQ(time["authority"].asString(), counted ? "Test-TSA" : "") << label;
+      if (counted) {
+        EXPECT_EQ(time["time"], seal["timeStamp"]) << label;
+      }
+    }
   }
 }
 

@@ -61,7 +61,9 @@ TEST_F(SealcadTest, HelpNamesEveryCommandOptionAndExitStatus) {
   for (const char* expected :
        {"sealcad sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin]", "sealcad verify DRAWING... [--json]",
         "sealcad revoke DRAWING SIGN_DICTn", "sealcad about", "sealcad keys", "sealcad shell [DRAWING...]",
-        "--ukey DIR", "--module PATH", "--version", "64  usage error", "4   a drawing cannot be written"})
+        "--ukey DIR", "--module PATH", "--version", "64  usage error", "4   a drawing cannot be written",
+        "--trust FILE|DIR", "5   verify: every seal is intact, but some signer is not trusted",
+        "in the order 64, 4, 3, 1, 5, 2, 0"})
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
   EXPECT_EQ(run("shell --help").out, r.out) << "help wins wherever it stands";
 }
@@ -93,6 +95,9 @@ TEST_F(SealcadTest, BadCommandLinesAreUsageErrors) {
       {"revoke a.dxf SIGN_DICT01", "SIGN_DICT0 to SIGN_DICT99"},
       {"--module m --no-module shell", "exclude each other"},
       {"--json=1 verify a.dxf", "unknown option '--json'"},
+      {"verify a.dxf --trust", "needs a value"},
+      {"verify a.dxf --trust nowhere.pem", "--trust: nowhere.pem does not exist"},
+      {"verify a.dxf --trust=", "--trust:  does not exist"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);

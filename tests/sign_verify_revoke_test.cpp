@@ -107,7 +107,7 @@ TEST_F(SignVerifyRevokeTest, SealOfEitherAlgorithmVerifiesAndNamesItsSigner) {
     ASSERT_EQ(drawing["total"].asInt(), 1) << c.name;
     const Json::Value& seal = drawing["seals"][0];
     EXPECT_TRUE(seal["valid"].asBool()) << c.name << ": " << seal["reason"].asString();
-    EXPECT_EQ(seal["signer"].asString().rfind(c.holder, 0), 0u) << c.name << ": " << seal["signer"].asString();
+    EXPECT_EQ(seal["signer"]["holder"].asString(), c.holder) << c.name << ": " << seal["signer"];
     EXPECT_EQ(seal["layers"].size(), 2u) << c.name;
     EXPECT_EQ(seal["version"].asString(), "v1.3.1") << c.name;
   }

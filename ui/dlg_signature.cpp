@@ -13,6 +13,9 @@ std::u16string Decimal(int value) {
 
 constexpr const char16_t* kDetailLabels[] = {u"signName", u"signType",          u"signCode", u"company",
                                              u"creditCode", u"effectiveDuration", u"signtime"};
+// The labels of the verdicts (seal_verdict_view.h), in the order of SealVerdictTexts.
+constexpr const char16_t* kVerdictLabels[] = {u"verifyResult", u"signer",   u"signerIssuer", u"signerFingerprint",
+                                              u"signedTime",   u"coverage", u"claimNote"};
 
 }  // namespace
 
@@ -85,6 +88,8 @@ void CDlgSignature::ShowSelectedSeal() {
   const SealDetails details = ReadSealDetails(*record);
   ShowMark(details.valid);
   ShowDetails(details);
+  const auto verdict = actions_.FindVerdict(selectedName_);
+  ShowVerdict(verdict ? &*verdict : nullptr);
 }
 
 void CDlgSignature::ShowMark(bool valid) {
@@ -107,6 +112,17 @@ void CDlgSignature::ShowDetails(const SealDetails& details) {
   if (std::u16string time = FormatSignTime(details.signtime); !time.empty()) SetLabel(u"signtime", time);
 }
 
+void CDlgSignature::ShowVerdict(const SealVerdictView* verdict) {
+  if (verdict == nullptr) {
+    for (const char16_t* label : kVerdictLabels) SetLabel(label, u"");
+    return;
+  }
+  SealVerdictTexts texts = VerdictTexts(*verdict);
+  std::u16string* values[] = {&texts.result, &texts.signer,   &texts.issuer, &texts.fingerprint,
+                              &texts.time,   &texts.coverage, &texts.claims};
+  for (std::size_t i = 0; i < std::size(kVerdictLabels); ++i) SetLabel(kVerdictLabels[i], std::move(*values[i]));
+}
+
 void CDlgSignature::ClearDetails() {
   dui::Control* picture = FindControl(u"picSignMark");
   dui::Control* text = FindControl(u"textSignMark");
@@ -115,6 +131,7 @@ void CDlgSignature::ClearDetails() {
     text->SetText(u"");
   }
   for (const char16_t* label : kDetailLabels) SetLabel(label, u"");
+  ShowVerdict(nullptr);
 }
 
 void CDlgSignature::Notify(const dui::Notification& msg) {

@@ -50,6 +50,7 @@ class CDlgSignature : public CSealDialog {
   void ShowSelectedSeal();
   void ShowMark(bool valid);
   void ShowDetails(const SealDetails& details);
+  void ShowVerdict(const SealVerdictView* verdict);
   void ClearDetails();
   void Revoke();
 

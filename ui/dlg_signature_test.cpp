@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/os/codepage.h"
 #include "ui/testing/ui_fixture.h"
 
 namespace ui {
@@ -221,6 +222,78 @@ TEST_F(SignatureDialogTest, EarliestLayoutRecordsShowTheirOwnValidityTexts) {
   actions.records[u"SIGN_DICT0"] = record;
   auto d = Open(skins, kSeals, 2);
   EXPECT_EQ(Text(*d, u"effectiveDuration"), u"2019/05/01~2021/05/01");
+}
+
+TEST_F(SignatureDialogTest, VerdictsShowWhyASealIsNotValid) {
+  // SIGN_DICT0: intact and trusted; SIGN_DICT1: intact, but its signer signed its own
+  // certificate, so the seal is not valid; SIGN_DICT3: its content changed.
+  SealVerdictView good;
+  good.signerKnown = good.signerProven = good.trusted = true;
+  good.holder = u"李工";
+  good.subject = u"CN=李工,O=测试院";
+  good.issuer = u"CN=测试院 CA,O=测试院";
+  good.serial = u"1A2B";
+  good.fingerprint = "AB:CD";
+  good.timeSource = "signer";
+  good.signedTime = 1700000000;
+  good.layers = {{u"WALLS", true, 12}, {u"DOORS", true, 3}};
+  SealVerdictView forged = good;
+  forged.trusted = false;
+  forged.trustReason = "self-signed";
+  forged.issuer = forged.subject;
+  forged.selfSigned = true;
+  forged.timeClaimDiffers = true;
+  SealVerdictView changed = good;
+  changed.integrity = "content-changed";
+  changed.signerProven = false;
+  changed.layers = {{u"WALLS", false, 0}, {u"EMPTY", true, 0}};
+  changed.claimDifferences = {"signName"};
+  actions.verdicts = {{u"SIGN_DICT0", good}, {u"SIGN_DICT1", forged}, {u"SIGN_DICT3", changed}};
+  RecordSpec notValid;
+  notValid.valid = false;
+  actions.records[u"SIGN_DICT1"] = MakeRecord(notValid);
+
+  struct Case {
+    int row;
+    const char16_t* mark;
+    std::vector<std::pair<const char16_t*, std::u16string>> shown;
+  };
+  const Case cases[] = {
+      {0,
+       kValidMarkText,
+       {{u"verifyResult", u"内容完整，签章人证书受信任"},
+        {u"signer", u"李工（CN=李工,O=测试院，序列号 1A2B）"},
+        {u"signerIssuer", u"CN=测试院 CA,O=测试院"},
+        {u"signerFingerprint", u"AB:CD"},
+        {u"signedTime", u"2023-11-14 22:13:20（签章人签名时的时间）"},
+        {u"coverage", u"WALLS：12个图元；DOORS：3个图元"},
+        {u"claimNote", u"印章名称至签章时间为签章记录的声明，不受签名保护"}}},
+      {1,
+       kInvalidMarkText,
+       {{u"verifyResult", u"内容完整，但签章人证书不受信任：自签名证书（self-signed）"},
+        {u"signer", u"李工（CN=李工,O=测试院，序列号 1A2B），不受信任"},
+        {u"signerIssuer", u"CN=李工,O=测试院（自签名证书）"},
+        {u"signedTime", u"2023-11-14 22:13:20（签章人签名时的时间）；签章记录中的签章时间与此不符"}}},
+      {2,
+       kValidMarkText,  // the fake's record says valid; the mark follows the record's flag
+       {{u"verifyResult", u"受保护的内容已被修改"},
+        {u"signer", u"李工（CN=李工,O=测试院，序列号 1A2B），签章已失效，签章人未经证实"},
+        {u"signedTime", u"2023-11-14 22:13:20（签章人签名时的时间），签章已失效，未经证实"},
+        {u"coverage", u"WALLS：图层不存在；EMPTY：0个图元（未保护任何图元）"},
+        {u"claimNote", u"印章名称至签章时间为签章记录的声明，不受签名保护；与电子印章不符：印章名称"}}},
+  };
+  auto d = Open(skins, kSeals, 2);
+  for (const Case& c : cases) {
+    ASSERT_EQ(dui::ApplyAction(*d, DialogAction::SelectItem(u"signlist", c.row)), "") << c.row;
+    EXPECT_EQ(Text(*d, u"textSignMark"), c.mark) << c.row;
+    for (const auto& [control, text] : c.shown) EXPECT_EQ(Text(*d, control), text) << c.row << " " << platform::Utf16ToUtf8Lossy(control);
+  }
+
+  // A seal whose verdicts are not known shows none, rather than those of the seal before.
+  actions.verdicts.erase(u"SIGN_DICT0");
+  ASSERT_EQ(dui::ApplyAction(*d, DialogAction::SelectItem(u"signlist", 0)), "");
+  EXPECT_EQ(Text(*d, u"verifyResult"), u"");
+  EXPECT_EQ(Text(*d, u"signer"), u"");
 }
 
 TEST_F(SignatureDialogTest, ButtonsAndKeysClose) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/seal_verdict_view.h"
+
 namespace ui {
 
 class ISealDialogActions {
@@ -20,6 +22,9 @@ class ISealDialogActions {
   // A copy of the stored record of seal |name| with its validity flag (seal_details.h), or
   // nothing when no verified seal has that name.
   virtual std::optional<std::vector<uint8_t>> FindRecord(std::u16string_view name) const = 0;
+  // The verdicts of seal |name|, or nothing when they are not known (the dialog then shows
+  // the record's texts and its validity flag only).
+  virtual std::optional<SealVerdictView> FindVerdict(std::u16string_view /*name*/) const { return std::nullopt; }
   // Forgets the verified seal |name| (after a successful revocation).
   virtual void RemoveRecord(std::u16string_view name) = 0;
   // Shows the certificate stored with seal |name|.

@@ -1,6 +1,7 @@
 #include "workflows/content_cache.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "integrity/modified_list_source.h"
@@ -21,6 +22,7 @@ struct Cache {
   bool active = false;
   std::map<std::pair<std::vector<std::u16string>, int>, BuiltContent> texts;
   BuiltContent last;
+  std::optional<LayerCensus> census;
 };
 
 Cache& TheCache() {
@@ -33,11 +35,13 @@ Cache& TheCache() {
 ContentCacheScope::ContentCacheScope() {
   TheCache().active = true;
   TheCache().texts.clear();
+  TheCache().census.reset();
 }
 
 ContentCacheScope::~ContentCacheScope() {
   TheCache().active = false;
   TheCache().texts.clear();
+  TheCache().census.reset();
 }
 
 const BuiltContent& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version) {
@@ -56,6 +60,12 @@ const BuiltContent& ContentFor(const std::vector<std::u16string>& layers, std::u
     return cache.last;
   }
   return cache.texts.emplace(std::move(key), std::move(built)).first->second;
+}
+
+const LayerCensus& CensusOfWorkingDrawing() {
+  Cache& cache = TheCache();
+  if (!cache.active || !cache.census) cache.census = LayerCensus::Take(storage::FetchWorkingDatabase());
+  return *cache.census;
 }
 
 }  // namespace workflows

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "integrity/protected_content.h"
+#include "workflows/seal_coverage.h"
 
 namespace workflows {
 
@@ -35,5 +36,9 @@ struct BuiltContent {
 // change tracker's origin list; a cached answer leaves the list as the same collection left
 // it. The reference is valid until the next call.
 const BuiltContent& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version);
+
+// The entities per layer of the working drawing, counted once per run like the texts above.
+// The reference is valid until the next call.
+const LayerCensus& CensusOfWorkingDrawing();
 
 }  // namespace workflows

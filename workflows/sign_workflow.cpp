@@ -16,6 +16,7 @@
 #include "storage/records/working_database.h"
 #include "ui/dlg_single_page_sign.h"
 #include "workflows/commands.h"
+#include "workflows/coverage_warning.h"
 #include "workflows/sign_log.h"
 #include "workflows/workflow_state.h"
 
@@ -116,6 +117,7 @@ void SignAtRectangle(const AcGePoint3d& first, const AcGePoint3d& corner, std::u
   CDwgDatabaseUtil::ClearOriginList();
   const AcDbObjectIdArray entities =
       CDwgDatabaseUtil::GetProtectedEntityIds(storage::FetchWorkingDatabase(), SignLayerList, true);
+  WarnWhenNothingIsCovered(entities);
   CurrentSealRecord.setProtectedLayers(joined);
   SignAndStore(entities, first, corner, name, CurrentSealRecord);
 }

@@ -1,9 +1,11 @@
 // What one verification learned about a seal, kept beside its record in VerifiedSeals.
 //
 // The record is the stored seal record as read (current layout, 73736 bytes) with the
-// validity flag written at byte 73728 (1 valid, 0 invalid), the form the verification dialog
-// reads. The facts are what the record alone cannot tell: who really signed (the certificate
-// inside the signature), the time stamp, and why the seal failed. Plain value type.
+// validity flag written at byte 73728 (1 valid, 0 not), the form the verification dialog
+// reads. The facts are what the record alone cannot tell, as separate verdicts: whether the
+// protected content and the signature are intact, who signed and whether that signer is
+// trusted, which time is proven, what the record merely claims, and what the seal covers
+// today. A seal is valid only when it is intact and its signer is trusted. Plain value types.
 #pragma once
 
 #include <cstdint>
@@ -12,26 +14,110 @@
 
 namespace workflows {
 
-// Why a seal is not valid. kNone for a valid seal.
-enum class FailureReason {
-  kNone,
-  kRecordUnreadable,   // the slot exists but its stored data could not be read
-  kContentChanged,     // the protected content no longer gives the stored digest
-  kSignatureRefused,   // the verifier refused the signature (see verifierText)
-  kSignerMismatch,     // the signature's certificate is not the one the record names
+// Whether the protected content still gives the stored digest and the stored signature
+// verifies over it with the certificate the record names. The codes are stable: reports and
+// callers of `sealcad verify --json` rely on them (docs/verify-report.md).
+enum class Integrity {
+  kIntact,                 // "intact"
+  kContentChanged,         // "content-changed": the protected content no longer gives the digest
+  kProtectedLayerMissing,  // "protected-layer-missing": a layer the seal protects is not in the drawing
+  kSignatureInvalid,       // "signature-invalid": the verifier refused the signature
+  kSignerMismatch,         // "signer-mismatch": signed with another certificate than the record's
+  kRecordUnreadable,       // "record-unreadable": the seal's stored data cannot be read
+};
+const char* IntegrityCode(Integrity integrity);
+
+// The certificate inside the signature, read with OpenSSL, and what the verifier found about
+// its trust. Filled whenever the signature names a certificate, also when the seal is broken;
+// then nothing about it is proven (SealVerdict::signerProven).
+struct SignerFacts {
+  bool known = false;                // a certificate was found in the signature
+  std::u16string certificate;        // Base64 DER
+  std::u16string holder;             // its common name
+  std::u16string subject, issuer;    // "CN=...,O=..." in the certificate's order
+  std::u16string serial;             // upper-case hexadecimal
+  std::string fingerprint;           // SHA-256 of the DER, "AB:CD:..."
+  std::string algorithm;             // signature algorithm name ("sha256WithRSAEncryption")
+  std::string algorithmOid;          // and its OID
+  std::string keyAlgorithm;          // the public key: "RSA 2048", "EC prime256v1", "SM2"
+  bool selfSigned = false;           // issued by its own key
+  std::int64_t validFrom = 0, validTo = 0;  // seconds since 1970 (UTC)
+
+  bool trusted = false;              // chains to a trust anchor and was fit to sign then
+  std::string trustReason;           // empty when trusted, else the verifier's code
+  std::u16string trustText;          // the verifier's detail, may be empty
+  struct Issuer {
+    std::u16string subject;
+    std::string fingerprint;
+  };
+  std::vector<Issuer> chain;         // the issuers found above the signer, up to the anchor
+};
+
+// Which time the signature proves.
+enum class TimeSource {
+  kClaimOnly,  // "claim": no signed time; the record's signing time is only its claim
+  kSigner,     // "signer": the time the signer's key put into the signature
+  kTimeStamp,  // "time-stamp": a verified time stamp
+};
+const char* TimeSourceCode(TimeSource source);
+
+struct TimeFacts {
+  TimeSource source = TimeSource::kClaimOnly;
+  std::int64_t signedTime = 0;      // seconds since 1970 (UTC); 0 with kClaimOnly
+  std::u16string authority;         // the time-stamp authority with kTimeStamp
+  std::int64_t claimedTime = 0;     // the record's signing time
+  bool claimDiffers = false;        // claimedTime is more than kTimeClaimTolerance from signedTime
+};
+
+// The record is written a moment after the signature is made; a claim within this many
+// seconds of the signed time is the same time.
+inline constexpr std::int64_t kTimeClaimTolerance = 300;
+
+// The record's own texts: none of them is covered by the signature.
+struct SealClaims {
+  std::u16string signName, signType, signCode, company, creditCode, validFrom, validTo;
+  std::int64_t signTime = 0;        // seconds since 1970 (UTC)
+  // For GB/T 38540 seals: a record text that differs from what the seal inside the
+  // signature states. `field` is "signName", "signType", "validFrom" or "validTo".
+  struct Difference {
+    std::string field;
+    std::u16string claim, seal;
+  };
+  std::vector<Difference> differences;
+};
+
+// One protected layer as the drawing holds it today.
+struct LayerCoverage {
+  std::u16string name;              // as the record names it
+  bool present = false;             // the drawing has this layer
+  std::size_t entities = 0;         // entities the seal collects from it
 };
 
 struct VerifyFacts {
-  FailureReason reason = FailureReason::kNone;
-  std::u16string verifierText;       // the verifier's error text, when it gave one
-  std::u16string signerCertificate;  // Base64 DER of the certificate inside the signature
-  std::u16string signerHolder;       // its holder name, empty when it could not be read
-  std::u16string signerSerial;       // its serial number (upper-case hexadecimal)
-  std::u16string timeStamp;          // the time-stamp time, empty without one
+  Integrity integrity = Integrity::kIntact;
+  std::u16string verifierText;      // the verifier's error text, when it gave one
+  SignerFacts signer;
+  TimeFacts time;
+  SealClaims claims;
+  std::vector<LayerCoverage> coverage;
+
+  bool intact() const { return integrity == Integrity::kIntact; }
+  bool valid() const { return intact() && signer.trusted; }
+  // The signer and the signed time are proven only by an intact seal.
+  bool proven() const { return intact(); }
+  bool coversNothing() const;
+  std::vector<std::u16string> missingLayers() const;
 };
 
-// An English sentence for a failure, for reports ("content changed", ...).
+// "content-changed", ..., "signer-not-trusted", or empty for a valid seal: the one code that
+// says why a seal is not valid.
+std::string ReasonCode(const VerifyFacts& facts);
+// An English sentence for the same ("content changed", "signer not trusted: ...").
 std::u16string FailureText(const VerifyFacts& facts);
+// What a trust reason code of the key library's verifier means, in a few English words.
+std::u16string TrustReasonSentence(const std::string& code);
+// Warning codes of a seal: "covers-nothing", "time-claim-differs", "seal-claim-differs".
+std::vector<std::string> WarningCodes(const VerifyFacts& facts);
 
 inline constexpr std::size_t kValidFlagOffset = 73728;
 

@@ -1,21 +1,42 @@
 // VerifyCommand: lists the drawing's seals, verifies them and runs the verification dialog,
 // whose certificate and revoke buttons come back here through SealDialogActions.
-#include <json/json.h>
-
 #include "host/runtime/editor.h"
 #include "platform/dui/skin_window.h"
-#include "platform/os/codepage.h"
 #include "storage/records/seal_dictionary.h"
 #include "ui/dlg_signature.h"
 #include "workflows/commands.h"
 #include "workflows/revoke_workflow.h"
-#include "workflows/sign_log.h"
 #include "workflows/verification_report.h"
 #include "workflows/verify_workflow.h"
 #include "workflows/workflow_state.h"
 
 namespace workflows {
 namespace {
+
+// The dialog's view of one seal's verdicts.
+ui::SealVerdictView VerdictView(const VerifyFacts& facts) {
+  ui::SealVerdictView view;
+  view.integrity = IntegrityCode(facts.integrity);
+  view.integrityDetail = facts.verifierText;
+  view.signerKnown = facts.signer.known;
+  view.signerProven = facts.signer.known && facts.proven();
+  view.trusted = facts.signer.trusted;
+  view.trustReason = facts.signer.trustReason;
+  view.holder = facts.signer.holder;
+  view.subject = facts.signer.subject;
+  view.issuer = facts.signer.issuer;
+  view.serial = facts.signer.serial;
+  view.fingerprint = facts.signer.fingerprint;
+  view.selfSigned = facts.signer.selfSigned;
+  view.timeSource = TimeSourceCode(facts.time.source);
+  view.signedTime = facts.time.signedTime;
+  view.authority = facts.time.authority;
+  view.timeClaimDiffers = facts.time.claimDiffers;
+  for (const LayerCoverage& layer : facts.coverage) view.layers.push_back({layer.name, layer.present, layer.entities});
+  for (const SealClaims::Difference& difference : facts.claims.differences)
+    view.claimDifferences.push_back(difference.field);
+  return view;
+}
 
 // The verification dialog's view of VerifiedSeals and its two actions.
 class SealDialogActions : public ui::ISealDialogActions {
@@ -26,59 +47,17 @@ class SealDialogActions : public ui::ISealDialogActions {
     if (found == VerifiedSeals.end()) return std::nullopt;
     return found->second.record;
   }
+  std::optional<ui::SealVerdictView> FindVerdict(std::u16string_view name) const override {
+    auto found = VerifiedSeals.find(std::u16string(name));
+    if (found == VerifiedSeals.end()) return std::nullopt;
+    return VerdictView(found->second.facts);
+  }
   void RemoveRecord(std::u16string_view name) override { VerifiedSeals.erase(std::u16string(name)); }
   void ViewSealCertificate(std::u16string_view name) override { workflows::ViewSealCertificate(name); }
   int RevokeSeal(std::u16string_view name) override { return workflows::RevokeSeal(name); }
 };
 
-std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8Lossy(text); }
-
 }  // namespace
-
-std::string VerificationReportJson() {
-  Json::Value seals(Json::arrayValue);
-  for (const std::u16string& name : LastVerifiedNames) {
-    auto found = VerifiedSeals.find(name);
-    if (found == VerifiedSeals.end()) continue;
-    const VerifiedSeal& seal = found->second;
-    const ui::SealDetails details = ui::ReadSealDetails(seal.record);
-    storage::SealRecord record(storage::kCurrentLayout);
-    std::copy(seal.record.begin(), seal.record.begin() + storage::kSealRecordSize, record.mutableBytes().begin());
-    Json::Value item;
-    item["name"] = Utf8(name);
-    item["valid"] = seal.valid();
-    item["signName"] = Utf8(details.signName);
-    item["signType"] = Utf8(details.signType);
-    item["signCode"] = Utf8(details.signCode);
-    item["company"] = Utf8(details.company);
-    item["creditCode"] = Utf8(details.creditCode);
-    item["validFrom"] = Utf8(details.validFrom);
-    item["validTo"] = Utf8(details.validTo);
-    item["signTime"] = Utf8(LogTimeText(details.signtime));
-    item["signerHolder"] = Utf8(seal.facts.signerHolder);
-    item["signerSerial"] = Utf8(seal.facts.signerSerial);
-    item["timeStamp"] = Utf8(seal.facts.timeStamp);
-    item["version"] = Utf8(details.version);
-    Json::Value layers(Json::arrayValue);
-    const std::u16string joined = record.protectedLayers();
-    std::size_t start = 0;
-    while (!joined.empty()) {
-      const std::size_t colon = joined.find(u':', start);
-      layers.append(Utf8(joined.substr(start, colon - start)));
-      if (colon == std::u16string::npos) break;
-      start = colon + 1;
-    }
-    item["layers"] = layers;
-    item["reason"] = Utf8(FailureText(seal.facts));
-    seals.append(item);
-  }
-  Json::Value root;
-  root["seals"] = seals;
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
-  return Json::writeString(writer, root);
-}
 
 }  // namespace workflows
 

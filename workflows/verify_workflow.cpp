@@ -16,6 +16,8 @@
 #include "support/helpers.h"
 #include "platform/os/codepage.h"
 #include "workflows/content_cache.h"
+#include "workflows/seal_claims.h"
+#include "workflows/signer_certificate.h"
 #include "workflows/workflow_state.h"
 
 namespace workflows {
@@ -41,76 +43,78 @@ std::vector<std::uint8_t> CertificateBytes(const std::u16string& text) {
   return der;
 }
 
-struct ParsedCert {
-  std::u16string oid, holder, serial;
-  bool ok = false;
-};
-
-ParsedCert ReadCert(const std::u16string& text) {
-  ParsedCert facts;
-  if (text.empty()) return facts;
-  CVEMO_CertParser* parser = DecodeCert(text.c_str());
-  if (parser == nullptr) return facts;
-  facts.ok = true;
-  facts.oid = parser->GetSignatureAlgorithmOid();
-  facts.holder = parser->GetHolderName();
-  facts.serial = parser->GetSerialNumber();
+// The algorithm OID of the certificate the record names, for choosing the verifier.
+std::u16string RecordCertificateOid(const std::u16string& keyText) {
+  if (keyText.empty()) return {};
+  CVEMO_CertParser* parser = DecodeCert(keyText.c_str());
+  if (parser == nullptr) return {};
+  std::u16string oid = parser->GetSignatureAlgorithmOid();
   ReleaseCertParser(parser);
-  return facts;
+  return oid;
 }
 
-// "签章时间：2024/01/02 03:04:05\r\n" -> "2024/01/02 03:04:05"; other texts give nothing.
-std::u16string TimeStampOf(const sealservice::VerifyRecord& verdict) {
-  static constexpr std::u16string_view kLead = u"签章时间：";
-  if (verdict.timeStampText.empty()) return {};
-  std::u16string_view text = verdict.timeText;
-  if (text.substr(0, kLead.size()) != kLead) return {};
-  text.remove_prefix(kLead.size());
-  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n')) text.remove_suffix(1);
-  return std::u16string(text);
+// The signature stored at `layout`'s place, empty when its length is out of bounds.
+std::span<const std::uint8_t> StoredSignature(const storage::SealRecord& record, const storage::SealRecordLayout& layout,
+                                              std::span<const std::uint8_t> stored) {
+  const std::uint32_t length = record.u32(layout.signatureLength);
+  if (length == 0 || length > storage::kMaxSignatureLength || layout.signatureOffset + length > stored.size()) return {};
+  return stored.subspan(layout.signatureOffset, length);
+}
+
+// What the verifier said about the signer and the time, whatever it decided about the
+// signature: a broken seal still names its signer, marked as not proven.
+void TakeSignerAndTime(const sealservice::VerifyRecord& verdict, int keyType, VerifyFacts& facts) {
+  std::u16string certificate = verdict.signerCertificate;
+  if (certificate.empty() && !verdict.signerChain.empty()) certificate = verdict.signerChain.front();
+  facts.signer = ReadSignerCertificate(certificate);
+  facts.signer.certificate = certificate;  // compared with the record's, parsed or not
+  facts.signer.trusted = facts.signer.known && verdict.signerTrusted == 1;
+  if (!facts.signer.trusted) facts.signer.trustReason = verdict.trustReason.empty() ? "not-checked" : verdict.trustReason;
+  facts.signer.trustText = verdict.trustText;
+  for (std::size_t i = 1; i < verdict.signerChain.size(); ++i) {
+    const SignerFacts issuer = ReadSignerCertificate(verdict.signerChain[i]);
+    if (issuer.known) facts.signer.chain.push_back({issuer.subject, issuer.fingerprint});
+  }
+  facts.time = ProvenTime(verdict, facts.claims.signTime);
+  CompareWithSeal(verdict, keyType, facts.claims);
+}
+
+// Runs the key service's verifier over `content` with the signature stored at `layout`'s
+// place and takes what it says about the signer and the time. Answers the verifier's result
+// (-1 when there is no signature or no service); `facts.verifierText` gets its error text.
+int RunVerifier(const storage::SealRecord& record, const storage::SealRecordLayout& layout,
+                std::span<const std::uint8_t> stored, const std::string& content, VerifyFacts& facts) {
+  const std::span<const std::uint8_t> signature = StoredSignature(record, layout, stored);
+  if (signature.empty()) {
+    facts.verifierText = u"no signature stored";
+    return -1;
+  }
+  sealservice::ISign* service = sealservice::SignManager::Instance().Get(1);
+  if (service == nullptr) {
+    facts.verifierText = u"no key service";
+    return -1;
+  }
+  sealservice::VerifyRecord verdict;
+  verdict.keyType = static_cast<std::int32_t>(record.keyValue());
+  verdict.algorithmOid = RecordCertificateOid(record.keyText());
+  const int result = service->VerifyData(verdict, static_cast<int>(record.keyValue()), content.c_str(),
+                                         static_cast<uint32_t>(content.size()), signature.data(),
+                                         static_cast<uint32_t>(signature.size()), 0);
+  TakeSignerAndTime(verdict, static_cast<int>(record.keyValue()), facts);
+  if (result != 0) facts.verifierText = verdict.errorText;
+  return result;
 }
 
 // Checks the signature stored at `layout`'s place over `content`, and that it was made with
 // the certificate the record names.
-bool CheckSignature(const storage::SealRecord& record, const storage::SealRecordLayout& layout,
-                    std::span<const std::uint8_t> stored, const std::string& content, VerifyFacts& facts) {
-  const std::uint32_t length = record.u32(layout.signatureLength);
-  if (length == 0 || length > storage::kMaxSignatureLength || layout.signatureOffset + length > stored.size()) {
-    facts.reason = FailureReason::kSignatureRefused;
-    facts.verifierText = u"no signature stored";
-    return false;
-  }
-  sealservice::ISign* service = sealservice::SignManager::Instance().Get(1);
-  if (service == nullptr) {
-    facts.reason = FailureReason::kSignatureRefused;
-    facts.verifierText = u"no key service";
-    return false;
-  }
-  const std::u16string keyText = record.keyText();
-  sealservice::VerifyRecord verdict;
-  verdict.keyType = static_cast<std::int32_t>(record.keyValue());
-  verdict.algorithmOid = ReadCert(keyText).oid;
-  const int result = service->VerifyData(verdict, static_cast<int>(record.keyValue()), content.c_str(),
-                                         static_cast<uint32_t>(content.size()),
-                                         stored.data() + layout.signatureOffset, length, 0);
-  facts.signerCertificate = verdict.signerCertificate;
-  const ParsedCert signer = ReadCert(verdict.signerCertificate);
-  facts.signerHolder = signer.holder;
-  facts.signerSerial = signer.serial;
-  facts.timeStamp = TimeStampOf(verdict);
-  if (result != 0) {
-    facts.reason = FailureReason::kSignatureRefused;
-    facts.verifierText = verdict.errorText;
-    return false;
-  }
+Integrity CheckSignature(const storage::SealRecord& record, const storage::SealRecordLayout& layout,
+                         std::span<const std::uint8_t> stored, const std::string& content, VerifyFacts& facts) {
+  if (RunVerifier(record, layout, stored, content, facts) != 0) return Integrity::kSignatureInvalid;
   // The record's certificate is what revocation and the certificate window trust; a
   // signature made with any other certificate does not vouch for this record.
-  const std::vector<std::uint8_t> claimed = CertificateBytes(keyText);
-  if (claimed.empty() || claimed != CertificateBytes(verdict.signerCertificate)) {
-    facts.reason = FailureReason::kSignerMismatch;
-    return false;
-  }
-  return true;
+  const std::vector<std::uint8_t> claimed = CertificateBytes(record.keyText());
+  if (claimed.empty() || claimed != CertificateBytes(facts.signer.certificate)) return Integrity::kSignerMismatch;
+  return Integrity::kIntact;
 }
 
 }  // namespace
@@ -119,28 +123,55 @@ bool VerifyOneSeal(std::u16string_view name, storage::SealRecord& record, Verify
   facts = VerifyFacts{};
   if (!storage::SealRecordExists(name)) {
     acedAlert(kNoSealText);
-    facts.reason = FailureReason::kRecordUnreadable;
+    facts.integrity = Integrity::kRecordUnreadable;
     return false;
   }
   std::vector<std::uint8_t> stored(storage::kSealDataBufferSize, 0);
   const Acad::ErrorStatus readStatus = storage::ReadRecordData(name, storage::XrecName(name), stored);
   record = storage::SealRecord(storage::kCurrentLayout);
   std::memcpy(record.mutableBytes().data(), stored.data(), storage::kSealRecordSize);
+  facts.claims = ReadClaims(record.bytes());
 
   CDwgDatabaseUtil::ClearOriginList();
   const std::vector<std::u16string> layers = SplitLayers(record.protectedLayers());
   const std::u16string version = record.version();
+  facts.coverage = CensusOfWorkingDrawing().Coverage(layers);
+
+  // A seal whose protected layer is gone no longer protects what it was made over, even when
+  // the layer held nothing then (its record would verify in any drawing it is copied into).
+  // The content is not collected: collecting a missing layer alerts once per layer.
+  if (readStatus == Acad::eOk && !version.empty() && !facts.missingLayers().empty()) {
+    facts.integrity = Integrity::kProtectedLayerMissing;
+    RunVerifier(record, storage::kCurrentLayout, stored, "empty", facts);
+    facts.verifierText.clear();
+    return false;
+  }
+
   const BuiltContent& built = ContentFor(layers, version);
   const std::string& content = built.text;
   const integrity::ContentDigest& digest = built.digest;
 
-  if (digest == record.digest()) return CheckSignature(record, storage::kCurrentLayout, stored, content, facts);
+  if (digest == record.digest()) {
+    facts.integrity = CheckSignature(record, storage::kCurrentLayout, stored, content, facts);
+    return facts.valid();
+  }
   if (version.empty()) {
     storage::SealRecord earliest(storage::kEarliestLayout);
     std::memcpy(earliest.mutableBytes().data(), stored.data(), storage::kEarliestSealRecordSize);
-    if (digest == earliest.digest()) return CheckSignature(earliest, storage::kEarliestLayout, stored, content, facts);
+    if (digest == earliest.digest()) {
+      facts.integrity = CheckSignature(earliest, storage::kEarliestLayout, stored, content, facts);
+      return facts.valid();
+    }
   }
-  facts.reason = readStatus != Acad::eOk ? FailureReason::kRecordUnreadable : FailureReason::kContentChanged;
+  if (readStatus != Acad::eOk) {
+    facts.integrity = Integrity::kRecordUnreadable;
+    return false;
+  }
+  facts.integrity = Integrity::kContentChanged;
+  // The signature cannot be valid over changed content; asked anyway, the verifier still names
+  // the signer, which the report shows as not proven.
+  RunVerifier(record, storage::kCurrentLayout, stored, content, facts);
+  facts.verifierText.clear();
   return false;
 }
 
@@ -150,7 +181,7 @@ int VerifyAllSeals(const std::vector<std::u16string>& names, std::map<std::u16st
   for (const std::u16string& name : names) {
     storage::SealRecord record(storage::kCurrentLayout);
     VerifiedSeal seal;
-    const bool ok = VerifyOneSeal(name, record, seal.facts);
+    const bool ok = VerifyOneSeal(name, record, seal.facts);  // intact and trusted
     seal.record.assign(record.bytes().begin(), record.bytes().end());
     seal.record.resize(storage::kSealRecordSize, 0);
     seal.record[kValidFlagOffset] = ok ? 1 : 0;

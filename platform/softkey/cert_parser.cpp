@@ -16,14 +16,6 @@ namespace {
 
 std::u16string Wide(const std::string& utf8) { return platform::Utf8ToUtf16Lossy(utf8); }
 
-std::string NameLine(const X509_NAME* name) {
-  BioPtr bio(BIO_new(BIO_s_mem()));
-  if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) return {};
-  char* data = nullptr;
-  long len = BIO_get_mem_data(bio.get(), &data);
-  return std::string(data, static_cast<size_t>(len > 0 ? len : 0));
-}
-
 int64_t TimeOf(const ASN1_TIME* t) {
   struct tm tm {};
   if (t == nullptr || ASN1_TIME_to_tm(t, &tm) != 1) return 0;

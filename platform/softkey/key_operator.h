@@ -73,4 +73,8 @@ int CreateKeyOpertor(IKeyOperator** out, const char16_t* folder);
 void ReleaseKeyOpertor(IKeyOperator* op);
 // Process-wide explicit key device folder (the host's --ukey option); null or empty clears it.
 void SetKeyDeviceFolder(const char* path);
+// Process-wide trust anchors of the verifiers (seal_verify.h): one or more paths (UTF-8), one
+// per line, each a file of CA certificates or a folder of such files; null or empty clears
+// them. The paths of $SEALCAD_TRUST count as well. docs/key-device.md describes both.
+void SetTrustAnchors(const char* paths);
 }

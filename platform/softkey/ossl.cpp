@@ -1,6 +1,7 @@
 #include "platform/softkey/ossl.h"
 
 #include <openssl/err.h>
+#include <openssl/objects.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -88,8 +89,44 @@ X509Ptr CertFromDer(const unsigned char* data, size_t size) {
     ClearOpensslErrors();
     return nullptr;
   }
+  // OpenSSL checks an SM2 certificate signature with the signer id kept on the certificate
+  // and has none by default; SM2 certificates are signed with the usual id (sm2.h). Set here,
+  // before the certificate is shared, so that chain checks (X509_verify_cert) can verify it.
+  if (X509_get_signature_nid(cert.get()) == NID_SM2_with_SM3) {
+    ASN1_OCTET_STRING* id = ASN1_OCTET_STRING_new();
+    if (id != nullptr && ASN1_OCTET_STRING_set(id, reinterpret_cast<const unsigned char*>(kSm2CertSignerId),
+                                               static_cast<int>(sizeof kSm2CertSignerId - 1)) == 1) {
+      X509_set0_distinguishing_id(cert.get(), id);
+    } else {
+      ASN1_OCTET_STRING_free(id);
+    }
+  }
   ParsedCerts().add(data, size, cert.get());
   return cert;
+}
+
+std::string NameLine(const X509_NAME* name) {
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) return {};
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<size_t>(len > 0 ? len : 0));
+}
+
+std::string HolderName(X509* cert) {
+  X509_NAME* name = X509_get_subject_name(cert);
+  int pos = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+  if (pos >= 0) {
+    unsigned char* utf8 = nullptr;
+    int len = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, pos)));
+    if (len >= 0) {
+      std::string text(reinterpret_cast<char*>(utf8), static_cast<size_t>(len));
+      OPENSSL_free(utf8);
+      return text;
+    }
+    ERR_clear_error();
+  }
+  return NameLine(name);
 }
 
 void ClearOpensslErrors() { ERR_clear_error(); }

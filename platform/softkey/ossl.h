@@ -39,12 +39,22 @@ using BignumPtr = std::unique_ptr<BIGNUM, OsslDeleter<BN_free>>;
 
 using Bytes = std::vector<unsigned char>;
 
+// The SM2 signer id that SM2 certificate signatures are made and checked with (the same as
+// sm2.h's kSm2UserId).
+inline constexpr char kSm2CertSignerId[] = "1234567812345678";
+
 // DER of a certificate; empty when it cannot be encoded.
 Bytes CertToDer(X509* cert);
 // Parses exactly one DER certificate (trailing bytes are refused); null on failure. The
 // same bytes give the same certificate object again (a new reference to it): callers read
-// certificates and must not change them.
+// certificates and must not change them. An SM2-signed certificate comes with the SM2 signer
+// id set, so that OpenSSL's certificate checks can verify its signature.
 X509Ptr CertFromDer(const unsigned char* data, size_t size);
+
+// A name as one line, RFC 2253 order ("CN=...,O=..."), UTF-8 kept as it is.
+std::string NameLine(const X509_NAME* name);
+// The holder of a certificate: its subject's common name (UTF-8), else the whole subject line.
+std::string HolderName(X509* cert);
 
 // Drops OpenSSL's queued error reports so that a failure does not leak into later calls.
 void ClearOpensslErrors();

@@ -227,6 +227,12 @@ ProvisionResult CreateSlot(const std::string& deviceDir, const SlotOptions& o) {
   if (!o.issuerDir.empty() && !LoadAuthority(o.issuerDir, caCert, caKey)) {
     return Fail("cannot read the issuing authority in " + o.issuerDir);
   }
+  // The certificate's signature algorithm is what tells the system to make an SM2 electronic
+  // signature or a CMS one, so an authority can only issue certificates of its own family.
+  if (caKey && IsSm2Key(caKey.get()) != (o.algorithm == "sm2")) {
+    return Fail(o.algorithm == "sm2" ? "an sm2 slot needs an sm2 issuing authority"
+                                     : "rsa and ec slots need an rsa or ec issuing authority");
+  }
   if (!IsDirectory(deviceDir) && ::mkdir(deviceDir.c_str(), 0700) != 0) return Fail("cannot create folder " + deviceDir);
 
   PkeyPtr key = GenerateKey(o.algorithm);
@@ -255,8 +261,9 @@ ProvisionResult CreateSlot(const std::string& deviceDir, const SlotOptions& o) {
     info.heightMm = o.sealHeightMm;
     info.typeName = o.sealType;
     info.platformCode = o.platformCode;
-    // The authority makes the seal when it can sign with SM2; otherwise the holder does.
-    bool byAuthority = caKey && IsSm2Key(caKey.get());
+    // The issuing authority makes the seal, so that the seal's maker chains to the same
+    // anchor as its holder; a self-signed slot makes its own.
+    bool byAuthority = static_cast<bool>(caKey);
     seal = BuildSeal(info, byAuthority ? caCert.get() : cert.get(), byAuthority ? caKey.get() : key.get());
     if (seal.empty()) return Fail("cannot make the electronic seal");
   }

@@ -6,9 +6,11 @@
 
 #include <cstring>
 
+#include "platform/softkey/cert_trust.h"
 #include "platform/softkey/content_digests.h"
 #include "platform/softkey/device.h"
 #include "platform/softkey/ses_signature.h"
+#include "platform/softkey/signer_facts.h"
 #include "platform/softkey/sm2.h"
 #include "platform/softkey/status.h"
 #include "platform/softkey/text.h"
@@ -45,9 +47,6 @@ void CertFacts(const Bytes& der, std::string& serial, std::string& holder) {
   ClearOpensslErrors();
 }
 
-bool CertValidAt(X509* cert, std::time_t when) {
-  return X509_cmp_time(X509_get0_notBefore(cert), &when) <= 0 && X509_cmp_time(X509_get0_notAfter(cert), &when) >= 0;
-}
 
 }  // namespace
 
@@ -105,35 +104,58 @@ extern "C" int GetSMSignVerifyResult(const char* data, uint32_t length, const un
   X509Ptr signer = CertFromDer(sig.signerCert.data(), sig.signerCert.size());
   if (!signer) return kSm2Malformed;
 
+  VerifyFacts facts;
+  facts.signerCertDer = sig.signerCert;
+  facts.algorithmOid = sig.signatureAlgorithm;
+  facts.sealPresent = true;
+  facts.sealName = sig.seal.info.name;
+  facts.sealType = sig.seal.info.typeName;
+  facts.sealValidFrom = sig.seal.info.validStart;
+  facts.sealValidTo = sig.seal.info.validEnd;
+  // The signing time is a trusted time stamp's when there is one, else the time signed in.
+  const StampCheck stamp = CheckStamp(sig.timeStamp, sig.signature);
+  if (stamp.valid) {
+    facts.timeStampToken = sig.timeStamp;
+    facts.timeStampTime = stamp.time;
+  }
+  SetSigningTime(facts, stamp, sig.timeInfo);
+  const std::time_t when = facts.signedTime;
+  X509Ptr maker = CertFromDer(sig.seal.makerCert.data(), sig.seal.makerCert.size());
+  JudgeSigner(facts, signer.get(), {maker.get()});
+
+  int code = kSm2Valid;
+  std::string sealProblem;
   // The signature value first: nothing else in the structure can be trusted without it.
-  if (!Sm2Verify(X509_get0_pubkey(signer.get()), sig.tbsDer, sig.signature)) return kSm2SignatureWrong;
-
-  // Kept for the content: a drawing's seals are all checked over the same content text.
-  Bytes digest = KeptSm3(data, length);
-  if (digest.empty() || digest != sig.dataHash) return kSm2DigestMismatch;
-
-  // The signing time is the time stamp's when there is a good one, else the time signed in.
-  std::time_t when = sig.timeInfo;
-  Bytes token;
-  if (!sig.timeStamp.empty()) {
-    std::time_t genTime = 0;
-    if (CheckTimestampToken(sig.timeStamp, sig.signature, genTime)) {
-      when = genTime;
-      token = sig.timeStamp;
+  if (!Sm2Verify(X509_get0_pubkey(signer.get()), sig.tbsDer, sig.signature)) {
+    code = kSm2SignatureWrong;
+  } else if (Bytes digest = KeptSm3(data, length); digest.empty() || digest != sig.dataHash) {
+    // Kept for the content: a drawing's seals are all checked over the same content text.
+    code = kSm2DigestMismatch;
+  } else if (!SealListsCert(sig.seal, sig.signerCert)) {
+    code = kSm2SealInvalid;
+    sealProblem = "签章人证书不在电子印章的证书列表中";
+  } else if (!SealIsValid(sig.seal, when)) {
+    code = kSm2SealInvalid;
+    sealProblem = when < sig.seal.info.validStart || when > sig.seal.info.validEnd ? "签章时间不在电子印章的有效期内"
+                                                                                   : "电子印章的制章者签名不正确";
+  } else if (!facts.certValidAtSigning) {
+    code = kSm2SignerCertInvalid;
+  }
+  if (!sealProblem.empty()) {
+    facts.signerTrusted = false;
+    facts.trustReason = kTrustSealInvalid;
+    facts.trustText = "电子印章无效：" + sealProblem;
+  } else if (code == kSm2Valid && facts.signerTrusted) {
+    // The seal is only as good as its maker: the maker's certificate must chain too.
+    TrustVerdict makerVerdict =
+        CheckCertificateTrust(maker.get(), {signer.get()}, when, TrustPurpose::kSigning, "制章者证书");
+    if (!makerVerdict.trusted) {
+      facts.signerTrusted = false;
+      facts.trustReason = kTrustSealInvalid;
+      facts.trustText = "电子印章的制章者不可信：" + makerVerdict.text;
     }
   }
-  if (!SealIsValid(sig.seal, when) || !SealListsCert(sig.seal, sig.signerCert)) return kSm2SealInvalid;
-  if (!CertValidAt(signer.get(), when)) return kSm2SignerCertInvalid;
-
-  if (result != nullptr) {
-    VerifyFacts facts;
-    facts.signerCertDer = sig.signerCert;
-    facts.algorithmOid = sig.signatureAlgorithm;
-    facts.certValidAtSigning = true;
-    facts.timeStampToken = std::move(token);
-    facts.timeStampTime = facts.timeStampToken.empty() ? 0 : when;
-    *result = NewVerifyResult(std::move(facts));
-  }
+  if (result != nullptr) *result = NewVerifyResult(std::move(facts));
   ClearOpensslErrors();
-  return kSm2Valid;
+  return code;
 }

@@ -88,7 +88,8 @@ TEST_P(RoundTrip, SignedDataVerifiesAndChangedDataFails) {
   changed[0] = '2';
   const int expected = algorithm_ == "sm2" ? static_cast<int>(kSm2DigestMismatch) : static_cast<int>(kCmsSignatureWrong);
   EXPECT_EQ(VerifyWith(algorithm_, changed, s.signature, result), expected);
-  EXPECT_FALSE(result) << "no result object on failure";
+  ASSERT_TRUE(result) << "a refused signature still names its signer";
+  EXPECT_EQ(result->GetSignerCertificate(), op_->GetCert(0));
 }
 
 TEST_P(RoundTrip, SigningNeedsALoginOnThatSlot) {

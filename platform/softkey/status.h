@@ -38,6 +38,7 @@ enum CmsVerifyCode : int {
   kCmsMalformed = 1,
   kCmsSignatureWrong = 2,  // signature value or content digest does not match
   kCmsTimestampInvalid = 3,
+  kCmsSignerCertInvalid = 4,  // the signer's certificate was not valid at the signing time
 };
 
 }  // namespace softkey

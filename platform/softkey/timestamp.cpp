@@ -90,7 +90,7 @@ std::optional<Bytes> RequestTimestampToken(const TimestampServer& server, const 
   return out;
 }
 
-bool CheckTimestampToken(const Bytes& token, const Bytes& data, std::time_t& genTime) {
+bool CheckTimestampToken(const Bytes& token, const Bytes& data, std::time_t& genTime, TimestampSigner* signer) {
   if (token.empty() || token.size() > kMaxReplySize) return false;
   const unsigned char* p = token.data();
   Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(token.size())));
@@ -125,6 +125,22 @@ bool CheckTimestampToken(const Bytes& token, const Bytes& data, std::time_t& gen
   const ASN1_GENERALIZEDTIME* t = TS_TST_INFO_get_time(info.get());
   if (t == nullptr || ASN1_TIME_to_tm(t, &tm) != 1) return false;
   genTime = timegm(&tm);
+  if (signer != nullptr) {
+    // Through the DER form and the certificate cache, which sets what SM2 certificates need.
+    auto cached = [](X509* cert) {
+      Bytes der = CertToDer(cert);
+      return CertFromDer(der.data(), der.size());
+    };
+    STACK_OF(X509)* signers = PKCS7_get0_signers(p7.get(), nullptr, 0);
+    signer->certificate = signers != nullptr && sk_X509_num(signers) == 1 ? cached(sk_X509_value(signers, 0)) : nullptr;
+    sk_X509_free(signers);
+    signer->carried.clear();
+    STACK_OF(X509)* carried = p7->d.sign != nullptr ? p7->d.sign->cert : nullptr;
+    for (int i = 0; i < sk_X509_num(carried); ++i) {
+      if (X509Ptr c = cached(sk_X509_value(carried, i))) signer->carried.push_back(std::move(c));
+    }
+    ClearOpensslErrors();
+  }
   return true;
 }
 

@@ -25,8 +25,17 @@ struct TimestampServer {
 // the request (imprint, nonce).
 std::optional<Bytes> RequestTimestampToken(const TimestampServer& server, const Bytes& data);
 
+// Who signed a token: the authority's certificate and every certificate the token carries
+// (possible intermediates), for checking the authority against the trust anchors.
+struct TimestampSigner {
+  X509Ptr certificate;
+  std::vector<X509Ptr> carried;
+};
+
 // True when the token is well formed, its signature verifies with the certificate it carries,
-// and its imprint is the digest of `data`; genTime receives the time it states.
-bool CheckTimestampToken(const Bytes& token, const Bytes& data, std::time_t& genTime);
+// and its imprint is the digest of `data`; genTime receives the time it states, and *signer
+// (when given) the authority's certificates. Whether the authority is trusted is not checked.
+bool CheckTimestampToken(const Bytes& token, const Bytes& data, std::time_t& genTime,
+                         TimestampSigner* signer = nullptr);
 
 }  // namespace softkey

@@ -3,16 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <ctime>
-#include <mutex>
-#include <thread>
 
 #include "platform/os/codepage.h"
 #include "platform/softkey/seal_verify.h"
@@ -20,75 +15,11 @@
 #include "platform/softkey/soft_key_operator.h"
 #include "platform/softkey/status.h"
 #include "platform/softkey/testing/key_fixture.h"
+#include "platform/softkey/testing/tsa_server.h"
 #include "platform/softkey/text.h"
 
 namespace softkey {
 namespace {
-
-constexpr char kUser[] = "tsa-user";
-constexpr char kPassword[] = "tsa-pass";
-
-// A time-stamp authority made with the openssl command, answering on 127.0.0.1. Requests must
-// carry the account above as HTTP basic authentication.
-class TsaServer {
- public:
-  explicit TsaServer(const testing::TempDir& dir) : dir_(dir) {
-    std::string out;
-    const std::string key = dir.File("tsa.key");
-    int rc = testing::Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + testing::Quote(key) + " -out " +
-                              testing::Quote(dir.File("tsa.crt")) +
-                              " -subj /CN=Test-TSA -days 30 -addext extendedKeyUsage=critical,timeStamping",
-                          &out);
-    EXPECT_EQ(rc, 0) << out;
-    testing::WriteText(dir.File("serial"), "01\n");
-    testing::WriteText(dir.File("tsa.cnf"),
-                       "[ tsa ]\ndefault_tsa = tsa_config1\n[ tsa_config1 ]\n"
-                       "serial = " + dir.File("serial") + "\n"
-                       "signer_cert = " + dir.File("tsa.crt") + "\n"
-                       "signer_key = " + key + "\n"
-                       "signer_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256, sha384, sha512\n"
-                       "accuracy = secs:1\nordering = yes\ntsa_name = no\ness_cert_id_chain = no\n"
-                       "ess_cert_id_alg = sha256\n");
-    server_.Post("/tsa", [this](const httplib::Request& req, httplib::Response& res) {
-      ++requests_;
-      const std::string expected = "Basic " + Base64Encode(reinterpret_cast<const unsigned char*>("tsa-user:tsa-pass"), 17);
-      if (req.get_header_value("Authorization") != expected) {
-        res.status = 401;
-        return;
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      testing::WriteText(dir_.File("query.tsq"), req.body);
-      std::string log;
-      int rc = testing::Run("openssl ts -reply -config " + testing::Quote(dir_.File("tsa.cnf")) + " -queryfile " +
-                                testing::Quote(dir_.File("query.tsq")) + " -out " +
-                                testing::Quote(dir_.File("reply.tsr")),
-                            &log);
-      if (rc != 0) {
-        res.status = 500;
-        return;
-      }
-      Bytes reply = testing::ReadAll(dir_.File("reply.tsr"));
-      res.set_content(std::string(reply.begin(), reply.end()), "application/timestamp-reply");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ~TsaServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::u16string Url() const { return platform::Utf8ToUtf16Lossy("http://127.0.0.1:" + std::to_string(port_) + "/tsa"); }
-  int requests() const { return requests_; }
-
- private:
-  const testing::TempDir& dir_;
-  httplib::Server server_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::atomic<int> requests_{0};
-  int port_ = 0;
-};
 
 // A loopback address where nothing listens: a port that was free a moment ago.
 std::u16string DeadUrl() {
@@ -153,7 +84,7 @@ class TimestampTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(TimestampTest, TokenFromTheServerIsInTheSignature) {
-  TsaServer tsa(tsaDir_);
+  testing::TsaServer tsa(tsaDir_);
   op_->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"tsa-pass");
   op_->SetTimestampEnabled(1);
   const std::string data = "content to stamp";
@@ -215,7 +146,7 @@ TEST_P(TimestampTest, ServerFailureStillSigns) {
 }
 
 TEST_P(TimestampTest, WrongAccountIsAServerFailure) {
-  TsaServer tsa(tsaDir_);
+  testing::TsaServer tsa(tsaDir_);
   op_->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"not-the-password");
   op_->SetTimestampEnabled(1);
   Signature s = SignOnce(*op_, algorithm_, "content");
@@ -224,7 +155,7 @@ TEST_P(TimestampTest, WrongAccountIsAServerFailure) {
 }
 
 TEST_P(TimestampTest, SwitchedOffMeansNoRequest) {
-  TsaServer tsa(tsaDir_);
+  testing::TsaServer tsa(tsaDir_);
   op_->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"tsa-pass");
   op_->SetTimestampEnabled(0);
   Signature s = SignOnce(*op_, algorithm_, "content");
@@ -240,7 +171,7 @@ TEST(CmsTimestamp, TokenOfAnotherSignatureIsNotAcceptedAsAStamp) {
   auto op = MakeSoftKeyOperator(keys.path());
   int left = 0;
   ASSERT_EQ(op->Login(0, testing::kPin, &left), kOk);
-  TsaServer tsa(tsaDir);
+  testing::TsaServer tsa(tsaDir);
   op->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"tsa-pass");
   Signature first = SignOnce(*op, "ec", "first");
   Signature second = SignOnce(*op, "ec", "second");
@@ -266,7 +197,9 @@ TEST(CmsTimestamp, TokenOfAnotherSignatureIsNotAcceptedAsAStamp) {
   IResultX* result = nullptr;
   EXPECT_EQ(ICryptoX_VerifySignedData("second", 6, swapped.data(), static_cast<uint32_t>(swapped.size()), 1, &result),
             kCmsTimestampInvalid);
-  EXPECT_EQ(result, nullptr);
+  ASSERT_NE(result, nullptr) << "the refused signature still names its signer";
+  EXPECT_FALSE(result->HasTimeStamp());
+  result->Release(1);
   ASSERT_EQ(ICryptoX_VerifySignedData("second", 6, swapped.data(), static_cast<uint32_t>(swapped.size()), 0, &result),
             kCmsValid);
   EXPECT_FALSE(result->HasTimeStamp());

@@ -23,6 +23,22 @@ class VerifyResult final : public IResultX {
   std::u16string GetTimeStampText() override {
     return platform::Utf8ToUtf16Lossy(Base64Encode(facts_.timeStampToken));
   }
+  int IsSignerTrusted() override { return facts_.signerTrusted ? 1 : 0; }
+  std::string GetTrustReason() override { return facts_.trustReason; }
+  std::u16string GetTrustText() override { return platform::Utf8ToUtf16Lossy(facts_.trustText); }
+  std::vector<std::u16string> GetSignerChain() override {
+    std::vector<std::u16string> chain;
+    for (const Bytes& der : facts_.signerChain) chain.push_back(platform::Utf8ToUtf16Lossy(Base64Encode(der)));
+    return chain;
+  }
+  int64_t GetSignedTime() override { return facts_.signedTime; }
+  int GetTimeSource() override { return facts_.timeSource; }
+  std::u16string GetTimeStampAuthority() override { return platform::Utf8ToUtf16Lossy(facts_.timeStampAuthority); }
+  int HasSeal() override { return facts_.sealPresent ? 1 : 0; }
+  std::u16string GetSealName() override { return platform::Utf8ToUtf16Lossy(facts_.sealName); }
+  std::u16string GetSealType() override { return platform::Utf8ToUtf16Lossy(facts_.sealType); }
+  int64_t GetSealValidFrom() override { return facts_.sealValidFrom; }
+  int64_t GetSealValidTo() override { return facts_.sealValidTo; }
 
  private:
   ~VerifyResult() override = default;

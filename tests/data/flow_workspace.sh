@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Prepares the workspace of sign_verify_revoke_tests: CMAKE BUILD_DIR SOURCE_DIR WORKSPACE.
-# Installs the build into WORKSPACE/prefix, makes the key devices (ukey: SM2 slot 0 and RSA
-# slot 1; rsa_only: one other RSA certificate), starts sealcloud on a free loopback port
-# (its pid in WORKSPACE/cloud.pid), writes the module profile and the user profile, and puts
-# the example drawing and the ezdxf edit script into the workspace.
+# Installs the build into WORKSPACE/prefix, makes two certificate authorities (ca/ with an
+# ECDSA key for RSA certificates, ca_sm2/ for SM2 certificates: the service tells SM2
+# certificates by their SM2 issuer signature), the key devices they issue (ukey: SM2 slot 0
+# and RSA slot 1; rsa_only: one other RSA certificate), a PEM bundle of both as trust anchors
+# (anchors.pem),
+# a forger's key device with a self-signed certificate of the same subject as ukey's RSA slot
+# (forged), starts sealcloud on a free loopback port (its pid in WORKSPACE/cloud.pid), writes
+# the module profile (with the authority as trust anchor) and the user profile, and puts the
+# example drawing and the ezdxf edit script into the workspace.
 set -euo pipefail
 cmake_bin=$1 build=$2 source=$3 work=$4
 cd "$work"
@@ -23,19 +28,28 @@ head = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
 info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
 open(sys.argv[1], "wb").write(head + info + data)
 PY
+"$bin/ukeytool" ca create ca --algo ec --subject "/CN=测试院 CA/O=测试院" >/dev/null
+"$bin/ukeytool" ca create ca_sm2 --algo sm2 --subject "/CN=测试院 SM2 CA/O=测试院" >/dev/null
+for authority in ca ca_sm2; do openssl x509 -inform DER -in $authority/ca-cert.der; done > anchors.pem
+# make_slot DEVICE ALGO SUBJECT SEAL_NAME SEAL_CODE [ukeytool options]
 make_slot() {
   "$bin/ukeytool" create "$1" --algo "$2" --subject "$3" --pin-file pin --seal-name "$4" --seal-type "法人章" \
-    --seal-code "$5" --seal-picture seal.bmp --kdf-iterations 10000 >/dev/null
+    --seal-code "$5" --seal-picture seal.bmp --kdf-iterations 10000 "${@:6}" >/dev/null
 }
-make_slot ukey sm2 "/CN=张工/O=测试院" "测试院专用章" 1101000000001
-make_slot ukey rsa "/CN=李工/O=测试院" "李工注册章" 1101000000002
-make_slot rsa_only rsa "/CN=王工/O=测试院" "王工注册章" 1101000000003
+make_slot ukey sm2 "/CN=张工/O=测试院" "测试院专用章" 1101000000001 --issuer ca_sm2
+make_slot ukey rsa "/CN=李工/O=测试院" "李工注册章" 1101000000002 --issuer ca
+make_slot rsa_only rsa "/CN=王工/O=测试院" "王工注册章" 1101000000003 --issuer ca
+make_slot forged rsa "/CN=李工/O=测试院" "李工注册章" 1101000000002
 serials=($("$bin/sealcad" --ukey ukey keys 2>/dev/null | sed -n 's/^ *serial: *//p'))
+forged_serial=$("$bin/sealcad" --ukey forged keys 2>/dev/null | sed -n 's/^ *serial: *//p')
 printf '[SERVER]\nPictureKey=TestPictureKey16\n' > cloud/config.ini
 {
   echo '{"seals": ['
   echo "{\"certSN\": \"${serials[0]}\", \"signName\": \"测试院专用章\", \"signCode\": \"1101000000001\", \"signCompany\": \"测试院\"},"
-  echo "{\"certSN\": \"${serials[1]}\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\"}"
+  echo "{\"certSN\": \"${serials[1]}\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\"},"
+  # The forger's key signs through the same service, which knows its serial: the seal texts
+  # look the same; only the certificate's issuer tells them apart.
+  echo "{\"certSN\": \"$forged_serial\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\"}"
   echo ']}'
 } > cloud/service.json
 "$bin/sealcloud" --data cloud > cloud/address 2> cloud/errors &
@@ -47,8 +61,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$url" ] || { cat cloud/errors; exit 1; }
-printf '[SERVER]\nSaasUrl=%s/seal\nSaasNewUrl=%s/log\nCYUrl=%s/seal\nLogUrl=%s/log\nPictureKey=TestPictureKey16\n[CONFIG]\nClientType=1\n' \
-  "$url" "$url" "$url" "$url" > prefix/lib/sealcad/config.ini
+printf '[SERVER]\nSaasUrl=%s/seal\nSaasNewUrl=%s/log\nCYUrl=%s/seal\nLogUrl=%s/log\nPictureKey=TestPictureKey16\n[CONFIG]\nClientType=1\n[TRUST]\nAnchorPath=%s\n' \
+  "$url" "$url" "$url" "$url" "$work/anchors.pem" > prefix/lib/sealcad/config.ini
 printf '[TSA]\nEnable=0\n' > appdata/VEMOData/Profile/config.ini
 cp "$source/examples/floor_plan.dxf" floor_plan.dxf
 cat > edit.py <<'PY'

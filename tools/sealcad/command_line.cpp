@@ -7,6 +7,9 @@ const std::vector<OptionSpec> kGlobalOptions = {
     {"--help", "-h", false},   {"--version", nullptr, false},
 };
 
+// Options that may be given more than once; their values are kept in order.
+bool isRepeatable(const std::string& name) { return name == "--trust"; }
+
 const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name) {
   for (const OptionSpec& o : options)
     if (name == o.name || (o.shortName && name == o.shortName)) return &o;
@@ -21,6 +24,11 @@ std::optional<std::string> ParsedCommand::value(const std::string& option) const
   return it->second;
 }
 
+std::vector<std::string> ParsedCommand::all(const std::string& option) const {
+  const auto it = lists.find(option);
+  return it == lists.end() ? std::vector<std::string>() : it->second;
+}
+
 const std::vector<SubcommandSpec>& subcommandSpecs() {
   static const std::vector<SubcommandSpec> specs = {
       {"sign",
@@ -29,7 +37,8 @@ const std::vector<SubcommandSpec>& subcommandSpecs() {
         {"--corner", nullptr, true}},
        1, 1,
        "sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin] [--layers A:B:...] [--at X,Y] [--corner X,Y]"},
-      {"verify", {{"--json", nullptr, false}}, 1, -1, "verify DRAWING... [--json]"},
+      {"verify", {{"--json", nullptr, false}, {"--trust", nullptr, true}}, 1, -1,
+       "verify DRAWING... [--json] [--trust FILE|DIR]..."},
       {"revoke",
        {{"--output", "-o", true}, {"--pin-file", nullptr, true}, {"--pin-stdin", nullptr, false}},
        2, 2,
@@ -108,6 +117,10 @@ bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* globa
       else if (key == "--version") global->version = true;
       continue;
     }
+    if (isRepeatable(key)) {
+      command->lists[key].push_back(*value);
+      continue;
+    }
     if (command->has(key)) return fail("option '" + key + "' given twice");
     if (value) command->values[key] = *value;
     else command->flags[key] = true;
@@ -135,6 +148,10 @@ std::string helpText() {
       "\n"
       "  sign     stamps a seal on the drawing and saves it (to OUT when -o is given)\n"
       "  verify   checks every seal of the drawings; --json prints one JSON document\n"
+      "           (docs/verify-report.md). A seal is valid when its protected content is\n"
+      "           intact and its signer's certificate chains to a trust anchor: --trust names\n"
+      "           a CA certificate file or a folder of them (repeatable; also $SEALCAD_TRUST,\n"
+      "           one path a line, and [TRUST] AnchorPath in the module profile)\n"
       "  revoke   removes the seal stored as SIGN_DICTn (holder of its certificate only)\n"
       "  about    shows the module's about dialog\n"
       "  keys     lists the certificates on the key device\n"
@@ -153,12 +170,14 @@ std::string helpText() {
       "\n"
       "The PIN may also come from $SEALCAD_PIN. It is never printed.\n"
       "\n"
-      "Exit status (with several drawings the most severe wins, in the order 64, 4, 3, 1, 2, 0):\n"
+      "Exit status (with several drawings the most severe wins, in the order 64, 4, 3, 1, 5, 2, 0):\n"
       "  0   success (verify: at least one seal, all valid)\n"
-      "  1   a seal is invalid, or the command ended with an alert, a refusal or a cancel\n"
+      "  1   a seal is broken (content changed, layer missing, signature refused, record\n"
+      "      unreadable), or the command ended with an alert, a refusal or a cancel\n"
       "  2   verify found no seal\n"
       "  3   a drawing cannot be read (missing, malformed, unsupported)\n"
       "  4   a drawing cannot be written (the file on disk is unchanged)\n"
+      "  5   verify: every seal is intact, but some signer is not trusted\n"
       "  64  usage error\n";
   return text;
 }

@@ -1,7 +1,7 @@
 // sealcad's command line: global options, the subcommand, its options and arguments.
 //
 // Parsing only checks the shape (known options, values present, argument counts, no option
-// given twice); each subcommand checks the meaning of its values. Global options may stand
+// given twice unless it is repeatable); each subcommand checks the meaning of its values. Global options may stand
 // before or after the subcommand; "--name=value" and "--name value" are both accepted, and
 // "--" ends the options.
 #pragma once
@@ -23,10 +23,13 @@ struct ParsedCommand {
   std::string name;                            // empty when only global options were given
   std::map<std::string, std::string> values;   // option name (long form) -> value
   std::map<std::string, bool> flags;           // option name (long form) -> given
+  std::map<std::string, std::vector<std::string>> lists;  // repeatable option -> its values in order
   std::vector<std::string> args;
 
-  bool has(const std::string& option) const { return values.count(option) || flags.count(option); }
+  bool has(const std::string& option) const { return values.count(option) || flags.count(option) || lists.count(option); }
   std::optional<std::string> value(const std::string& option) const;
+  // Every value of a repeatable option, in command-line order.
+  std::vector<std::string> all(const std::string& option) const;
 };
 
 struct OptionSpec {

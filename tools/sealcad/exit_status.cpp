@@ -4,7 +4,8 @@ namespace {
 
 int normalised(int status) {
   switch (status) {
-    case kExitOk: case kExitRefused: case kExitNoSeal: case kExitUnreadable: case kExitUnwritable: case kExitUsage:
+    case kExitOk: case kExitRefused: case kExitNoSeal: case kExitUnreadable: case kExitUnwritable: case kExitUntrusted:
+    case kExitUsage:
       return status;
     default:
       return kExitRefused;
@@ -13,10 +14,11 @@ int normalised(int status) {
 
 int rank(int status) {
   switch (status) {
-    case kExitUsage: return 5;
-    case kExitUnwritable: return 4;
-    case kExitUnreadable: return 3;
-    case kExitRefused: return 2;
+    case kExitUsage: return 6;
+    case kExitUnwritable: return 5;
+    case kExitUnreadable: return 4;
+    case kExitRefused: return 3;
+    case kExitUntrusted: return 2;
     case kExitNoSeal: return 1;
     default: return 0;
   }

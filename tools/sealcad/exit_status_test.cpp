@@ -6,7 +6,7 @@ namespace {
 
 TEST(ExitStatusTest, MostSevereWinsInTheDocumentedOrder) {
   // From most to least severe.
-  const int order[] = {kExitUsage, kExitUnwritable, kExitUnreadable, kExitRefused, kExitNoSeal, kExitOk};
+  const int order[] = {kExitUsage, kExitUnwritable, kExitUnreadable, kExitRefused, kExitUntrusted, kExitNoSeal, kExitOk};
   for (std::size_t i = 0; i < std::size(order); ++i)
     for (std::size_t j = 0; j < std::size(order); ++j) {
       const int expected = order[std::min(i, j)];

@@ -30,6 +30,7 @@ struct SignRequest {
 struct VerifyRequest {
   std::vector<std::string> drawings;
   bool json = false;
+  std::vector<std::string> trust;  // --trust: absolute paths of CA files or folders
 };
 struct RevokeRequest {
   std::string drawing;

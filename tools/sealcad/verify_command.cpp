@@ -3,24 +3,50 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "host/runtime/document_manager.h"
 #include "host/runtime/scripted_frontend.h"
+#include "host/runtime/text_escape.h"
 #include "platform/dui/scripted_frontend.h"
 #include "tools/sealcad/exit_status.h"
 #include "tools/sealcad/module_run.h"
 #include "tools/sealcad/subcommands.h"
 #include "tools/sealcad/verify_report.h"
 
-bool buildVerifyRequest(const ParsedCommand& command, VerifyRequest* request, std::string*) {
+bool buildVerifyRequest(const ParsedCommand& command, VerifyRequest* request, std::string* error) {
   *request = VerifyRequest{};
   request->drawings = command.args;
   request->json = command.has("--json");
+  for (const std::string& path : command.all("--trust")) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) {
+      *error = "--trust: " + escapeForDisplayUtf8(path) + " does not exist";
+      return false;
+    }
+    // The key library reads the anchors as one path a line.
+    if (path.find('\n') != std::string::npos) {
+      *error = "--trust: a path with a line break cannot be passed on: " + escapeForDisplayUtf8(path);
+      return false;
+    }
+    request->trust.push_back(std::filesystem::absolute(path, ec).lexically_normal().string());
+  }
   return true;
 }
 
 namespace {
+
+// The trust anchors reach the key library through the environment, set before the module is
+// loaded, as --ukey reaches it. Paths given with --trust replace those of the caller's
+// environment; the module profile's anchors apply in either case.
+void PassTrustAnchors(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::string joined;
+  for (const std::string& path : paths) joined += (joined.empty() ? "" : "\n") + path;
+  setenv("SEALCAD_TRUST", joined.c_str(), 1);
+}
 
 using ReportFn = const char* (*)();
 
@@ -40,6 +66,7 @@ int runVerify(const GlobalOptions& global, const ParsedCommand& command) {
   std::string error;
   if (!buildVerifyRequest(command, &request, &error)) return usageError(error);
 
+  PassTrustAnchors(request.trust);
   ScriptedFrontend host(&std::cerr, &std::cerr);
   HostSession session(host, global);
   if (!LoadModuleOrSay(session, "verify")) return session.finish(kExitRefused);

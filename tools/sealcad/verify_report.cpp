@@ -7,12 +7,132 @@ namespace {
 
 std::string Shown(const Json::Value& value) { return escapeForDisplayUtf8(value.asString()); }
 
-// "holder, serial 0A1B" of the certificate inside the signature, or empty when unknown.
-std::string Signer(const Json::Value& seal) {
-  const std::string holder = seal["signerHolder"].asString();
-  const std::string serial = seal["signerSerial"].asString();
-  if (holder.empty() && serial.empty()) return {};
-  return holder + ", serial " + serial;
+bool Intact(const Json::Value& seal) { return seal["integrity"]["intact"].asBool(); }
+
+const char* StatusWord(int status) {
+  switch (status) {
+    case kExitOk: return "valid";
+    case kExitUntrusted: return "not-trusted";
+    case kExitNoSeal: return "no-seal";
+    case kExitUnreadable: return "unreadable";
+    default: return "invalid";
+  }
+}
+
+struct Counts {
+  int total = 0, valid = 0, intactUntrusted = 0;
+};
+
+Counts CountSeals(const Json::Value& seals) {
+  Counts counts;
+  for (const Json::Value& seal : seals) {
+    ++counts.total;
+    if (seal["valid"].asBool()) ++counts.valid;
+    else if (Intact(seal)) ++counts.intactUntrusted;
+  }
+  return counts;
+}
+
+// One labelled line, the values aligned.
+void Line(std::ostream& out, int indent, const std::string& label, const std::string& value) {
+  std::string head(static_cast<std::size_t>(indent), ' ');
+  head += label + ":";
+  if (head.size() < 28) head.resize(28, ' ');
+  else head += ' ';
+  out << head << value << "\n";
+}
+
+std::string SignerVerdict(const Json::Value& signer) {
+  if (!signer["known"].asBool()) return "unknown (no certificate could be read from the signature)";
+  std::string trust = signer["trusted"].asBool()
+                          ? "trusted"
+                          : "NOT TRUSTED (" + Shown(signer["trustReason"]) + "): " + Shown(signer["trustText"]);
+  if (!signer["proven"].asBool()) return "not proven, the seal is broken; its certificate is " + trust;
+  return trust;
+}
+
+void PrintSigner(const Json::Value& signer, std::ostream& out) {
+  Line(out, 4, "signer", SignerVerdict(signer));
+  if (!signer["known"].asBool()) return;
+  Line(out, 6, "holder", Shown(signer["holder"]));
+  Line(out, 6, "subject", Shown(signer["subject"]));
+  Line(out, 6, "issuer", Shown(signer["issuer"]) + (signer["selfSigned"].asBool() ? " (self-signed)" : ""));
+  Line(out, 6, "serial", Shown(signer["serial"]));
+  Line(out, 6, "SHA-256 fingerprint", Shown(signer["fingerprintSha256"]));
+  Line(out, 6, "key", Shown(signer["keyAlgorithm"]));
+  Line(out, 6, "signed with", Shown(signer["algorithm"]) + " (" + Shown(signer["algorithmOid"]) + ")");
+  Line(out, 6, "certificate valid", Shown(signer["validFrom"]) + " ~ " + Shown(signer["validTo"]));
+  for (const Json::Value& issuer : signer["chain"])
+    Line(out, 6, "issued by", Shown(issuer["subject"]) + " (" + Shown(issuer["fingerprintSha256"]) + ")");
+}
+
+std::string TimeVerdict(const Json::Value& time, bool intact) {
+  const std::string source = time["source"].asString();
+  std::string text;
+  if (source == "time-stamp") {
+    text = Shown(time["time"]) + " (verified time stamp";
+    if (!time["authority"].asString().empty()) text += " by " + Shown(time["authority"]);
+    text += ")";
+  } else if (source == "signer") {
+    text = Shown(time["time"]) + " (signed by the signer)";
+  } else {
+    return "none (the record's signing time below is only its claim)";
+  }
+  if (!intact) text += ", not proven: the seal is broken";
+  return text;
+}
+
+std::string Coverage(const Json::Value& coverage) {
+  std::string text;
+  for (const Json::Value& layer : coverage["layers"]) {
+    if (!text.empty()) text += ", ";
+    text += Shown(layer["name"]);
+    const Json::UInt64 entities = layer["entities"].asUInt64();
+    text += layer["present"].asBool() ? " (" + std::to_string(entities) + (entities == 1 ? " entity)" : " entities)")
+                                      : " (missing from the drawing)";
+  }
+  return text.empty() ? "none" : text;
+}
+
+void PrintClaims(const Json::Value& claims, std::ostream& out) {
+  out << "    the record's claims (not covered by the signature):\n";
+  Line(out, 6, "seal name", Shown(claims["signName"]));
+  Line(out, 6, "seal type", Shown(claims["signType"]));
+  Line(out, 6, "seal code", Shown(claims["signCode"]));
+  Line(out, 6, "company", Shown(claims["company"]));
+  Line(out, 6, "credit code", Shown(claims["creditCode"]));
+  Line(out, 6, "validity", Shown(claims["validFrom"]) + " ~ " + Shown(claims["validTo"]));
+  Line(out, 6, "signing time", Shown(claims["signTime"]));
+}
+
+std::string WarningText(const std::string& code, const Json::Value& seal) {
+  if (code == "covers-nothing") return "the seal covers no entity: it protects nothing in this drawing";
+  if (code == "time-claim-differs")
+    return "the record's signing time " + Shown(seal["claims"]["signTime"]) + " differs from the signed time " +
+           Shown(seal["time"]["time"]);
+  if (code == "seal-claim-differs") {
+    std::string text = "the record's claims differ from the seal inside the signature:";
+    for (const Json::Value& d : seal["claims"]["differences"])
+      text += " " + Shown(d["field"]) + " '" + Shown(d["claim"]) + "' (seal: '" + Shown(d["seal"]) + "')";
+    return text;
+  }
+  return code;
+}
+
+void PrintSeal(const Json::Value& seal, std::ostream& out) {
+  const bool valid = seal["valid"].asBool();
+  out << "  " << Shown(seal["name"]) << ": "
+      << (valid ? std::string("valid") : "INVALID (" + Shown(seal["reasonCode"]) + ")") << "\n";
+  if (!valid) Line(out, 4, "reason", Shown(seal["reason"]));
+  const Json::Value& integrity = seal["integrity"];
+  std::string integrityText = Shown(integrity["status"]);
+  if (!integrity["detail"].asString().empty()) integrityText += ": " + Shown(integrity["detail"]);
+  Line(out, 4, "integrity", integrityText);
+  PrintSigner(seal["signer"], out);
+  Line(out, 4, "signed time", TimeVerdict(seal["time"], Intact(seal)));
+  Line(out, 4, "protected layers", Coverage(seal["coverage"]));
+  PrintClaims(seal["claims"], out);
+  for (const Json::Value& warning : seal["warnings"]) Line(out, 4, "warning", WarningText(warning.asString(), seal));
 }
 
 }  // namespace
@@ -20,9 +140,12 @@ std::string Signer(const Json::Value& seal) {
 int DrawingStatus(const DrawingVerification& result) {
   if (!result.error.empty()) return kExitUnreadable;
   if (result.seals.empty()) return kExitNoSeal;
-  for (const Json::Value& seal : result.seals)
-    if (!seal["valid"].asBool()) return kExitRefused;
-  return kExitOk;
+  int status = kExitOk;
+  for (const Json::Value& seal : result.seals) {
+    if (!Intact(seal)) return kExitRefused;
+    if (!seal["valid"].asBool()) status = kExitUntrusted;
+  }
+  return status;
 }
 
 void PrintTextReport(const DrawingVerification& result, std::ostream& out) {
@@ -31,57 +154,30 @@ void PrintTextReport(const DrawingVerification& result, std::ostream& out) {
     out << "  cannot be read: " << result.error << "\n\n";
     return;
   }
-  int valid = 0;
-  for (const Json::Value& seal : result.seals) {
-    const bool ok = seal["valid"].asBool();
-    valid += ok ? 1 : 0;
-    out << "  " << Shown(seal["name"]) << ": " << (ok ? "valid" : "INVALID") << "\n";
-    out << "    seal name (record's claim):   " << Shown(seal["signName"]) << "\n";
-    out << "    seal type (record's claim):   " << Shown(seal["signType"]) << "\n";
-    out << "    seal code (record's claim):   " << Shown(seal["signCode"]) << "\n";
-    out << "    company (record's claim):     " << Shown(seal["company"]) << "\n";
-    out << "    credit code (record's claim): " << Shown(seal["creditCode"]) << "\n";
-    out << "    valid (record's claim):       " << Shown(seal["validFrom"]) << " ~ " << Shown(seal["validTo"]) << "\n";
-    out << "    signer (from the signature):  " << escapeForDisplayUtf8(Signer(seal)) << "\n";
-    out << "    signing time:                 " << Shown(seal["signTime"]) << "\n";
-    out << "    time stamp:                   "
-        << (seal["timeStamp"].asString().empty() ? std::string("none") : Shown(seal["timeStamp"])) << "\n";
-    std::string layers;
-    for (const Json::Value& layer : seal["layers"]) layers += (layers.empty() ? "" : ", ") + Shown(layer);
-    out << "    protected layers:             " << layers << "\n";
-    if (!ok) out << "    reason:                       " << Shown(seal["reason"]) << "\n";
-  }
-  const int total = static_cast<int>(result.seals.size());
-  if (total == 0) out << "  no seal\n";
-  out << "  seals: " << total << ", valid: " << valid << ", invalid: " << total - valid << "\n\n";
+  for (const Json::Value& seal : result.seals) PrintSeal(seal, out);
+  const Counts counts = CountSeals(result.seals);
+  if (counts.total == 0) out << "  no seal\n";
+  out << "  seals: " << counts.total << ", valid: " << counts.valid << ", invalid: " << counts.total - counts.valid;
+  if (counts.intactUntrusted > 0) out << " (intact but signer not trusted: " << counts.intactUntrusted << ")";
+  out << "\n  status: " << StatusWord(result.status) << "\n\n";
 }
 
 std::string JsonReport(const std::vector<DrawingVerification>& results, int exitCode) {
   Json::Value root;
+  root["schemaVersion"] = kVerifyReportSchemaVersion;
   root["drawings"] = Json::Value(Json::arrayValue);
   for (const DrawingVerification& result : results) {
+    const Counts counts = CountSeals(result.seals);
     Json::Value drawing;
     drawing["drawing"] = result.drawing;
-    int valid = 0;
-    Json::Value seals(Json::arrayValue);
-    for (const Json::Value& seal : result.seals) {
-      valid += seal["valid"].asBool() ? 1 : 0;
-      Json::Value item;
-      for (const char* key : {"name", "valid", "signName", "signType", "signCode", "company", "creditCode",
-                              "validFrom", "validTo", "signTime"})
-        item[key] = seal[key];
-      item["signer"] = Signer(seal);
-      item["timeStamp"] = seal["timeStamp"];
-      item["version"] = seal["version"];
-      item["layers"] = seal["layers"];
-      item["reason"] = seal["reason"];
-      seals.append(item);
-    }
-    drawing["total"] = static_cast<int>(result.seals.size());
-    drawing["valid"] = valid;
-    drawing["invalid"] = static_cast<int>(result.seals.size()) - valid;
-    drawing["seals"] = seals;
-    if (!result.error.empty()) drawing["error"] = result.error;
+    drawing["status"] = StatusWord(result.status);
+    drawing["exitCode"] = result.status;
+    drawing["total"] = counts.total;
+    drawing["valid"] = counts.valid;
+    drawing["invalid"] = counts.total - counts.valid;
+    drawing["notTrusted"] = counts.intactUntrusted;
+    drawing["seals"] = result.seals.isArray() ? result.seals : Json::Value(Json::arrayValue);
+    drawing["error"] = result.error;
     root["drawings"].append(drawing);
   }
   root["exitCode"] = exitCode;

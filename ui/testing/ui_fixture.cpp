@@ -93,4 +93,10 @@ std::optional<std::vector<uint8_t>> FakeSealActions::FindRecord(std::u16string_v
   return it->second;
 }
 
+std::optional<SealVerdictView> FakeSealActions::FindVerdict(std::u16string_view name) const {
+  auto it = verdicts.find(std::u16string(name));
+  if (it == verdicts.end()) return std::nullopt;
+  return it->second;
+}
+
 }  // namespace ui::testing

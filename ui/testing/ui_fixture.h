@@ -67,6 +67,7 @@ class FakeSealActions : public ISealDialogActions {
  public:
   bool Empty() const override { return records.empty(); }
   std::optional<std::vector<uint8_t>> FindRecord(std::u16string_view name) const override;
+  std::optional<SealVerdictView> FindVerdict(std::u16string_view name) const override;
   void RemoveRecord(std::u16string_view name) override { records.erase(std::u16string(name)); }
   void ViewSealCertificate(std::u16string_view name) override { certificatesShown.emplace_back(name); }
   int RevokeSeal(std::u16string_view name) override {
@@ -75,6 +76,7 @@ class FakeSealActions : public ISealDialogActions {
   }
 
   std::map<std::u16string, std::vector<uint8_t>> records;
+  std::map<std::u16string, SealVerdictView> verdicts;  // seals without one show no verdicts
   int revokeStatus = 0;
   std::vector<std::u16string> certificatesShown;
   std::vector<std::u16string> revoked;

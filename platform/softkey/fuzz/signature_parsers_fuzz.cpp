@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SESealParse_SESealDataASN(data, n, &info);
 
   IResultX* result = nullptr;
-  if (GetSMSignVerifyResult("data", 4, data, n, &result) == 0 && result != nullptr) result->Release(1);
+  GetSMSignVerifyResult("data", 4, data, n, &result);
+  if (result != nullptr) result->Release(1);
   result = nullptr;
-  if (ICryptoX_VerifySignedData("data", 4, data, n, 1, &result) == 0 && result != nullptr) result->Release(1);
+  ICryptoX_VerifySignedData("data", 4, data, n, 1, &result);
+  if (result != nullptr) result->Release(1);
   return 0;
 }
