@@ -11,7 +11,9 @@
 # dialog's default), and the extra seals are added by signing the drawing again. Seal counts
 # above 1 take a sign run each, so large SEALS on the biggest drawings take a while. Verify
 # and ezdxf times, and the ratios, are medians of RUNS rounds (default 5); sign times are one
-# run.
+# run. The many-seal drawing is also verified with the signer's certificate as trust anchor
+# ($SEALCAD_TRUST), so that every seal's signer is checked by OpenSSL's certificate
+# verification, and the ratio to the run without anchors is printed (the goal: at most 1.2).
 set -euo pipefail
 build=$(cd "${1:?usage: verify_bench.sh BUILD_DIR [WORK_DIR]}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +39,8 @@ column_median() {  # column_median AWK_EXPRESSION: the median over rounds.txt of
   awk "{ print $1 }" rounds.txt | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
 sealcad() { prefix/bin/sealcad --ukey ukey "$@" </dev/null; }
+# The signing certificate (slot 1) as the one trust anchor: an anchor may be the signer's own.
+trusting_sealcad() { SEALCAD_TRUST="$work/ukey/slot1/cert.der" prefix/bin/sealcad --ukey ukey "$@" </dev/null; }
 sign() { sealcad sign "$1" -o "$2" --cert 1 --pin-file pin --at 100,100 --corner 2000,2000; }
 
 printf '%-9s %-6s %10s %10s\n' entities seals sign_s verify_s
@@ -71,16 +75,19 @@ PY
   # both sides of a ratio then see the same drift. Times and ratios are medians of rounds.
   for _ in $(seq "$runs"); do
     one=$(seconds sealcad verify "one_$n.dxf")
-    many=0
+    many=0 trusting=0
     [ "$seals" -gt 1 ] && many=$(seconds sealcad verify "many_$n.dxf")
+    [ "$seals" -gt 1 ] && trusting=$(seconds trusting_sealcad verify "many_$n.dxf")
     ezdxf=0
     [ "$n" = 100000 ] && ezdxf=$(seconds /usr/bin/python3 -c "import ezdxf, sys; ezdxf.readfile(sys.argv[1])" "one_$n.dxf")
-    echo "$one $many $ezdxf"
+    echo "$one $many $ezdxf $trusting"
   done >rounds.txt
   printf '%-9s %-6s %10.2f %10.2f\n' "$n" 1 "$sign_one" "$(column_median '$1')"
   if [ "$seals" -gt 1 ]; then
     printf '%-9s %-6s %10.2f %10.2f   verify ratio %s/1 seals: %.2f\n' "$n" "$seals" "$last_sign" \
       "$(column_median '$2')" "$seals" "$(column_median '$2 / $1')"
+    printf '%-9s %-6s %10s %10.2f   with trust anchors; ratio to without: %.2f\n' "$n" "$seals" "" \
+      "$(column_median '$4')" "$(column_median '$4 / $2')"
   fi
   if [ "$n" = 100000 ]; then
     printf 'ezdxf readfile of one_%s.dxf: %.2f s; sealcad verify is %.1fx faster\n' "$n" "$(column_median '$3')" \

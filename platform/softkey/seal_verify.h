@@ -45,7 +45,8 @@ class IResultX {
   // Slot 9: empty when trusted, else a stable code: "no-anchors", "unknown-issuer",
   // "self-signed", "expired", "not-yet-valid", "wrong-key-usage", "chain-invalid",
   // "seal-invalid", "no-signing-time". "expired" and "not-yet-valid" (the signer's own
-  // certificate at the signing time) win over every other code.
+  // certificate at the signing time) win over the others, except that a seal the SM2 verifier
+  // refuses (-4) gives "seal-invalid". docs/key-device.md explains each.
   virtual std::string GetTrustReason() = 0;
   // Slot 10: a readable detail of the reason (Chinese); empty when trusted.
   virtual std::u16string GetTrustText() = 0;

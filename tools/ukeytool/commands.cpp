@@ -32,7 +32,11 @@ constexpr char kCreateHelp[] =
     "\n"
     "Adds a slot to the key device folder DIR (created when missing): a signing certificate and\n"
     "an encryption certificate with their keys, the keys encrypted with the PIN read from the\n"
-    "first line of --pin-file. Without --issuer the certificates are self-signed.\n"
+    "first line of --pin-file. Without --issuer the certificates are self-signed, and a\n"
+    "verifier trusts them only when told to trust each one.\n"
+    "  --issuer          a certificate authority folder (ukeytool ca create): it signs both\n"
+    "                    certificates and makes the sm2 slot's electronic seal; an sm2 slot\n"
+    "                    needs an sm2 authority, rsa and ec slots an rsa or ec one\n"
     "  --admin-pin-file  administrator PIN that can unlock the slot after too many wrong PINs;\n"
     "                    without it a locked slot stays locked\n"
     "  --days            certificate and seal validity (default 730)\n"
@@ -50,8 +54,16 @@ constexpr char kCreateHelp[] =
 constexpr char kCaHelp[] =
     "usage: ukeytool ca create CADIR --algo rsa|ec|sm2 --subject \"/CN=.../O=...\" [--days N]\n"
     "\n"
-    "Makes a test issuing authority in CADIR (ca-cert.der, ca-key.pem). Its key is stored\n"
-    "unencrypted: use it for tests and demonstrations only.\n";
+    "Makes a small certificate authority in CADIR: ca-cert.der (its self-signed CA certificate)\n"
+    "and ca-key.pem (its key, stored unencrypted: keep the folder private). Then issue a key\n"
+    "device's certificates from it, and trust it when verifying:\n"
+    "\n"
+    "  ukeytool ca create ca --algo sm2 --subject \"/CN=Example CA/O=Example\"\n"
+    "  ukeytool create ukey --algo sm2 --subject \"/CN=Li/O=Example\" --pin-file pin \\\n"
+    "      --issuer ca --seal-name ... --seal-type ... --seal-code ... --seal-picture seal.bmp\n"
+    "  sealcad verify drawing.dxf --trust ca/ca-cert.der\n"
+    "\n"
+    "  --days  validity of the CA certificate (default 3650)\n";
 
 constexpr char kListHelp[] =
     "usage: ukeytool list DIR\n"

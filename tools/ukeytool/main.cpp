@@ -15,7 +15,7 @@ constexpr char kUsage[] =
     "\n"
     "commands:\n"
     "  create DIR ...         add a slot (certificate, key, PIN, seal) to the key device DIR\n"
-    "  ca create CADIR ...    make a test issuing authority\n"
+    "  ca create CADIR ...    make a small certificate authority to issue slots from\n"
     "  list DIR               show the slots of a key device\n"
     "  unlock DIR INDEX ...   open a locked slot with its administrator PIN\n"
     "\n"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/softkey/device.h"
 #include "platform/softkey/pin_guard.h"
@@ -185,19 +186,52 @@ TEST_F(UkeytoolTest, SealPicturesAreCheckedBeforeTheyGoOnTheKey) {
   EXPECT_NE(out.find("Test seal (合同专用章, code 1234)"), std::string::npos) << out;
 }
 
-TEST_F(UkeytoolTest, CertificatesFromATestAuthorityVerifyWithOpenssl) {
+// A certificate authority of each family issues slots whose signing certificates the openssl
+// command verifies against it for S/MIME signing (key usage included), and whose SM2 seal the
+// authority made; slots of the other family are refused.
+TEST_F(UkeytoolTest, CertificateAuthorityIssuesChainingCertificates) {
   std::string out;
-  ASSERT_EQ(Tool("ca create " + Path("ca") + " --algo ec --subject '/CN=Test CA/O=Example'", &out), 0) << out;
-  EXPECT_EQ(Tool("ca create " + Path("ca") + " --algo ec --subject '/CN=Again'", &out), 1) << "no overwrite";
-  ASSERT_EQ(Tool(Create("rsa", "--issuer " + Path("ca")), &out), 0) << out;
-  std::string convert = "openssl x509 -inform DER -in " + Path("ca/ca-cert.der") + " -out " + Path("ca.pem") +
-                        " && openssl x509 -inform DER -in " + Path("key/slot0/cert.der") + " -out " + Path("c.pem") +
-                        " && openssl verify -CAfile " + Path("ca.pem") + " " + Path("c.pem") + " 2>&1";
-  FILE* p = ::popen(convert.c_str(), "r");
-  char buf[512] = {};
-  std::fread(buf, 1, sizeof buf - 1, p);
-  EXPECT_EQ(::pclose(p), 0) << buf;
-  EXPECT_EQ(Tool(Create("rsa", "--issuer " + Path("nowhere")), &out), 1) << out;
+  ASSERT_EQ(Tool("ca create " + Path("ca-ec") + " --algo ec --subject '/CN=Test CA/O=Example'", &out), 0) << out;
+  EXPECT_EQ(Tool("ca create " + Path("ca-ec") + " --algo ec --subject '/CN=Again'", &out), 1) << "no overwrite";
+  ASSERT_EQ(Tool("ca create " + Path("ca-sm2") + " --algo sm2 --subject '/CN=SM2 CA/O=Example'", &out), 0) << out;
+  Write("picture.bmp", RedSquareBmp(120, 110));
+  const std::string seal = "--seal-name Seal --seal-type T --seal-code 1 --seal-picture " + Path("picture.bmp");
+  struct Case {
+    const char* algorithm;
+    const char* ca;
+    int status;
+  };
+  const Case cases[] = {
+      {"rsa", "ca-ec", 0}, {"ec", "ca-ec", 0}, {"sm2", "ca-sm2", 0}, {"sm2", "ca-ec", 1}, {"rsa", "ca-sm2", 1},
+      {"rsa", "nowhere", 1},
+  };
+  int slot = 0;
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.algorithm) + " from " + c.ca;
+    ASSERT_EQ(Tool(Create(c.algorithm, seal + " --issuer " + Path(c.ca)), &out), c.status) << name << ": " << out;
+    if (c.status != 0) continue;
+    const std::string slotDir = Path("key/slot" + std::to_string(slot++));
+    if (std::string(c.algorithm) == "sm2") {
+      // OpenSSL's command checks SM2 certificate signatures only with the signer id given; the
+      // key library's own chain check covers them (platform/softkey/signer_trust_test.cpp).
+      // Here: the seal's maker is the authority.
+      std::ifstream in(slotDir + "/seal.der", std::ios::binary);
+      std::string sealDer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::ifstream caIn(Path(c.ca) + "/ca-cert.der", std::ios::binary);
+      std::string caDer((std::istreambuf_iterator<char>(caIn)), std::istreambuf_iterator<char>());
+      ASSERT_FALSE(caDer.empty()) << name;
+      EXPECT_NE(sealDer.find(caDer), std::string::npos) << name << ": the authority's certificate is the seal's maker";
+      continue;
+    }
+    std::string convert = "openssl x509 -inform DER -in " + Path(c.ca) + "/ca-cert.der -out " + Path("ca.pem") +
+                          " && openssl x509 -inform DER -in " + slotDir + "/cert.der -out " + Path("c.pem") +
+                          " && openssl verify -purpose smimesign -CAfile " + Path("ca.pem") + " " + Path("c.pem") +
+                          " 2>&1";
+    FILE* p = ::popen(convert.c_str(), "r");
+    char buf[512] = {};
+    std::fread(buf, 1, sizeof buf - 1, p);
+    EXPECT_EQ(::pclose(p), 0) << name << ": " << buf;
+  }
 }
 
 }  // namespace
