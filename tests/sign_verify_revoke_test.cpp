@@ -6,11 +6,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/testing/shell_helpers.h"
 
@@ -110,6 +112,34 @@ TEST_F(SignVerifyRevokeTest, SealOfEitherAlgorithmVerifiesAndNamesItsSigner) {
     EXPECT_EQ(seal["signer"]["holder"].asString(), c.holder) << c.name << ": " << seal["signer"];
     EXPECT_EQ(seal["layers"].size(), 2u) << c.name;
     EXPECT_EQ(seal["version"].asString(), "v1.3.1") << c.name;
+  }
+}
+
+TEST_F(SignVerifyRevokeTest, ALayerNamedTwiceIsProtectedOnce) {
+  struct Case {
+    const char* layers;
+    std::vector<std::string> protectedLayers;
+  };
+  const Case cases[] = {
+      {"WALLS:WALLS:DOORS", {"WALLS", "DOORS"}},
+      {"WALLS:WALLS", {"WALLS"}},
+      {"WALLS:walls", {"WALLS"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string out = "twice_" + std::to_string(n++) + ".dxf";
+    const Outcome signed_ = sign("floor_plan.dxf", out, 0, c.layers);
+    ASSERT_EQ(signed_.status, 0) << c.layers << ": " << signed_.err;
+    int status = -1;
+    const Json::Value seal = verifyJson(out, &status)["seals"][0];
+    EXPECT_EQ(status, 0) << c.layers;
+    EXPECT_TRUE(seal["valid"].asBool()) << c.layers << ": " << seal["reason"].asString();
+    std::vector<std::string> layers;
+    for (const Json::Value& layer : seal["layers"]) layers.push_back(layer.asString());
+    std::sort(layers.begin(), layers.end());
+    std::vector<std::string> expected = c.protectedLayers;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(layers, expected) << c.layers;
   }
 }
 

@@ -103,12 +103,16 @@ int runSign(const GlobalOptions& global, const ParsedCommand& command) {
     scripted.AddFor("SinglePageSign", dui::DialogAction::TypeText(u"editKeyPin", platform::Utf8ToUtf16Lossy(*pin)));
   if (request.layers) {
     scripted.AddFor("SinglePageSign", dui::DialogAction::Click(u"unprotect"));
+    // A row is ticked once however often its layer is named: a second click would untick it.
+    std::vector<int> ticked;
     for (const std::string& layer : *request.layers) {
       const int row = LayerRow(rows, platform::Utf8ToUtf16Lossy(layer));
       if (row < 0) {
         std::cerr << "sealcad: the drawing has no layer '" << escapeForDisplayUtf8(layer) << "' to protect\n";
         return session.finish(kExitRefused);
       }
+      if (std::find(ticked.begin(), ticked.end(), row) != ticked.end()) continue;
+      ticked.push_back(row);
       scripted.AddFor("SinglePageSign", dui::DialogAction::ToggleRow(u"list_data", row));
     }
   }
