@@ -113,6 +113,7 @@ const AcRxClass* classForRecord(std::string_view dxfName, long long flags, bool 
     if (flags & 32) return acrxFindClass("AcDb3dPolylineVertex");
     return acrxFindClass("AcDb2dVertex");
   }
+  if (dxfName == "INSERT" && flags == kMultipleInsert) return acrxFindClass("AcDbMInsertBlock");
   if (dxfName == "DIMENSION") {
     static const char* kinds[] = {"AcDbRotatedDimension",   "AcDbAlignedDimension",        "AcDb2LineAngularDimension",
                                   "AcDbDiametricDimension", "AcDbRadialDimension",         "AcDb3PointAngularDimension",

@@ -16,9 +16,12 @@ struct BuiltinClass {
 
 const std::vector<BuiltinClass>& builtinClasses();
 
+// The `flags` of an INSERT record that has rows and columns.
+inline constexpr long long kMultipleInsert = 1;
+
 // The run-time class of a DXF record: DXF names shared by several classes (POLYLINE,
-// VERTEX, DIMENSION) are told apart by their flags. Unknown names give AcDbProxyEntity
-// for entities and AcDbProxyObject for objects.
+// VERTEX, DIMENSION: group 70; INSERT: kMultipleInsert or 0) are told apart by their flags.
+// Unknown names give AcDbProxyEntity for entities and AcDbProxyObject for objects.
 const AcRxClass* classForRecord(std::string_view dxfName, long long flags, bool isEntity);
 
 }  // namespace cadhost

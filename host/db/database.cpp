@@ -143,7 +143,7 @@ AcDbDatabase::~AcDbDatabase() = default;
 Acad::ErrorStatus AcDbDatabase::readDxfFile(const std::string& path) {
   cadhost::FileText text;
   Acad::ErrorStatus es = cadhost::dxf::readFile(path, text, impl_->lastError);
-  if (es == Acad::eOk) es = cadhost::dxf::readDrawing(*impl_, std::move(text), impl_->lastError);
+  if (es == Acad::eOk) es = cadhost::dxf::readDrawing(*impl_, std::move(text), impl_->lastError, path);
   if (es != Acad::eOk) {
     std::string error = impl_->lastError;
     std::string ignored;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "host/db/database_impl.h"
+#include "host/db/ocs.h"
 #include "host/db/symbol_tables.h"
 #include "host/db/tag_index.h"
 
@@ -28,9 +29,23 @@ double paramToAngle(double p, double ratio) {
   if (a < 0) a += 2 * std::numbers::pi;
   return a;
 }
-// The text direction of a multiline text without group 11. The rotation is used as stored
-// (no conversion from degrees), as the single query direction() has always done.
-AcGeVector3d mtextDirection(double rotation) { return {std::cos(rotation), std::sin(rotation), 0}; }
+// The text direction of a multiline text without group 11: the rotation (group 50, degrees,
+// as drawings hold it) turned into a direction in the plane of the text's normal.
+AcGeVector3d mtextDirection(double rotationDegrees, const AcGeVector3d& normal) {
+  const double r = rotationDegrees * kDeg;
+  return cadhost::ocsToWcs({std::cos(r), std::sin(r), 0}, normal);
+}
+
+// A point the drawing stores in the entity's object coordinates, as the world-coordinate
+// query answers it: the stored digits when the entity lies in the world's XY plane, else the
+// converted value (a TagPoint whose coordinates are all fallbacks).
+cadhost::TagPoint worldPoint(const cadhost::TagPoint& stored, const cadhost::TagPoint& normal) {
+  if (!normal.x.present && !normal.y.present && !normal.z.present) return stored;
+  const AcGeVector3d n = normal.value();
+  if (cadhost::isWorldPlaneNormal(n)) return stored;
+  const AcGePoint3d w = cadhost::ocsToWcs(stored.value(), n);
+  return {{{}, false, w.x}, {{}, false, w.y}, {{}, false, w.z}};
+}
 
 // The colour as colorIndex() reads it, from the value of group 62 (nothing: by layer).
 unsigned short colourFrom(std::optional<long long> v) {
@@ -53,7 +68,7 @@ unsigned short colourFromText(std::string_view text) {
   return colourFrom(cadhost::parseInt(text));
 }
 
-// The first tag of each of `Codes` in the class's own subclass `marker` (`at` receives
+// The last tag of each of `Codes` in the class's own subclass `marker` (`at` receives
 // their indexes) and the colour, in one walk over the tags; answers the colour.
 template <class Codes>
 unsigned short findAllAndColour(const cadhost::TagView& view, std::string_view marker,
@@ -110,22 +125,44 @@ std::u16string AcDbEntity::layer() const {
   return slot && slot->db ? slot->db->decodeText(*t) : std::u16string(t->begin(), t->end());
 }
 
+namespace {
+// Where the first subclass marker (before any extended data) is "AcDbEntity", the last tag
+// of `code` between it and the next marker (or extended data) outside application groups is
+// what the subclass look-up answers: `found` receives its index (npos for none) in one short
+// walk, and the answer is true. False for other layouts, which the look-up must answer.
+bool lastInEntitySubclass(const cadhost::TagList& t, int code, std::size_t& found) {
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int c = t[i].code;
+    if (c == 1001) return false;
+    if (c != 100) continue;
+    if (!cadhost::sameShortText(t[i].value(), kEnt)) return false;
+    found = std::string_view::npos;
+    int depth = 0;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const cadhost::Tag& tag = t[j];
+      if (tag.code == 100 || tag.code == 1001) break;
+      if (tag.code == 102) {
+        depth = (tag.size > 0 && tag.data[0] == '{') ? 1 : 0;
+        continue;
+      }
+      if (depth == 0 && tag.code == code) found = j;
+    }
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::optional<std::string_view> AcDbEntity::layerText() const {
   // Collecting the entities of a layer asks this of every entity once; reading it from the
   // file text spares making tag lists for the entities that are then passed over.
   if (std::string_view text = unsplitFileText(); !text.empty()) return cadhost::findTagInText(text, kEnt, 8);
-  // Entities as drawings hold them start with the handle, the owner and perhaps application
-  // groups, then the "AcDbEntity" marker with the layer as its first tag. When the first
-  // marker (before any extended data) is that one and the layer follows it directly, the
-  // layer is the first group 8 of the subclass, which is what the look-up below answers;
-  // every other layout is left to it.
   const cadhost::TagList& t = tags();
-  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-    const int code = t[i].code;
-    if (code == 1001) break;
-    if (code != 100) continue;
-    if (cadhost::sameShortText(t[i].value(), kEnt) && t[i + 1].code == 8) return t[i + 1].value();
-    break;
+  std::size_t at = std::string_view::npos;
+  if (lastInEntitySubclass(t, 8, at)) {
+    if (at == std::string_view::npos) return std::nullopt;
+    return t[at].value();
   }
   return indexedView().text(kEnt, 8);
 }
@@ -158,28 +195,9 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId) {
 }
 
 unsigned short AcDbEntity::colorIndex() const {
-  // Where the first subclass marker (before any extended data) is "AcDbEntity", the colour is
-  // the first group 62 between it and the next marker (or extended data) outside application
-  // groups: the subclass look-up's answer, read in one short walk. Other layouts ask it.
   const cadhost::TagList& t = tags();
-  const std::size_t n = t.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const int code = t[i].code;
-    if (code == 1001) break;
-    if (code != 100) continue;
-    if (!cadhost::sameShortText(t[i].value(), kEnt)) break;
-    int depth = 0;
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const cadhost::Tag& tag = t[j];
-      if (tag.code == 100 || tag.code == 1001) break;
-      if (tag.code == 102) {
-        depth = (tag.size > 0 && tag.data[0] == '{') ? 1 : 0;
-        continue;
-      }
-      if (depth == 0 && tag.code == 62) return colourFromText(tag.value());
-    }
-    return 256;
-  }
+  std::size_t at = std::string_view::npos;
+  if (lastInEntitySubclass(t, 62, at)) return at == std::string_view::npos ? 256 : colourFromText(t[at].value());
   return colorIndexIn(indexedView());
 }
 
@@ -219,7 +237,7 @@ AcDbCircle::AcDbCircle(const AcGePoint3d& c, double r) : AcDbCircle() {
   setTagPoint("AcDbCircle", 10, c);
   setTagDouble("AcDbCircle", 40, r);
 }
-AcGePoint3d AcDbCircle::center() const { return pointOr("AcDbCircle", 10); }
+AcGePoint3d AcDbCircle::center() const { return cadhost::ocsToWcs(pointOr("AcDbCircle", 10), normal()); }
 double AcDbCircle::radius() const { return realOr("AcDbCircle", 40, 0); }
 double AcDbCircle::thickness() const { return realOr("AcDbCircle", 39, 0); }
 AcGeVector3d AcDbCircle::normal() const { return normalIn("AcDbCircle"); }
@@ -228,7 +246,7 @@ double AcDbCircle::diameter() const { return 2 * radius(); }
 Acad::ErrorStatus AcDbCircle::setRadius(double r) { setTagDouble("AcDbCircle", 40, r); return Acad::eOk; }
 Acad::ErrorStatus AcDbCircle::setCenter(const AcGePoint3d& c) { setTagPoint("AcDbCircle", 10, c); return Acad::eOk; }
 
-AcGePoint3d AcDbArc::center() const { return pointOr("AcDbCircle", 10); }
+AcGePoint3d AcDbArc::center() const { return cadhost::ocsToWcs(pointOr("AcDbCircle", 10), normal()); }
 double AcDbArc::radius() const { return realOr("AcDbCircle", 40, 0); }
 double AcDbArc::startAngle() const { return realOr("AcDbArc", 50, 0) * kDeg; }
 double AcDbArc::endAngle() const { return realOr("AcDbArc", 51, 0) * kDeg; }
@@ -267,8 +285,8 @@ static std::u16string decodeFor(const AcDbObject* o, std::string_view raw) {
 }
 
 std::u16string AcDbText::textString() const { return decodeFor(this, indexedView().text("AcDbText", 1).value_or("")); }
-AcGePoint3d AcDbText::position() const { return pointOr("AcDbText", 10); }
-AcGePoint3d AcDbText::alignmentPoint() const { return pointOr("AcDbText", 11); }
+AcGePoint3d AcDbText::position() const { return cadhost::ocsToWcs(pointOr("AcDbText", 10), normal()); }
+AcGePoint3d AcDbText::alignmentPoint() const { return cadhost::ocsToWcs(pointOr("AcDbText", 11), normal()); }
 AcGeVector3d AcDbText::normal() const { return normalIn("AcDbText"); }
 double AcDbText::height() const { return realOr("AcDbText", 40, 0); }
 double AcDbText::widthFactor() const { return realOr("AcDbText", 41, 1); }
@@ -277,7 +295,7 @@ double AcDbText::rotation() const { return realOr("AcDbText", 50, 0) * kDeg; }
 AcGePoint3d AcDbMText::location() const { return pointOr("AcDbMText", 10); }
 AcGeVector3d AcDbMText::direction() const {
   if (auto d = indexedView().point("AcDbMText", 11)) return *d;
-  return mtextDirection(realOr("AcDbMText", 50, 0));
+  return mtextDirection(realOr("AcDbMText", 50, 0), normalIn("AcDbMText"));
 }
 double AcDbMText::width() const { return realOr("AcDbMText", 41, 0); }
 double AcDbMText::textHeight() const { return realOr("AcDbMText", 40, 0); }
@@ -291,7 +309,7 @@ std::u16string AcDbMText::contents() const {
   return decodeFor(this, raw);
 }
 
-AcGePoint3d AcDbShape::position() const { return pointOr("AcDbShape", 10); }
+AcGePoint3d AcDbShape::position() const { return cadhost::ocsToWcs(pointOr("AcDbShape", 10), normal()); }
 double AcDbShape::size() const { return realOr("AcDbShape", 40, 0); }
 std::u16string AcDbShape::name() const { return decodeFor(this, indexedView().text("AcDbShape", 2).value_or("")); }
 double AcDbShape::rotation() const { return realOr("AcDbShape", 50, 0) * kDeg; }
@@ -328,9 +346,14 @@ double AcDbViewport::customScale() const {
 double AcDbMline::scale() const { return realOr("AcDbMline", 40, 1); }
 AcGeVector3d AcDbMline::normal() const { return normalIn("AcDbMline"); }
 
-AcGePoint3d AcDbBlockReference::position() const { return pointOr("AcDbBlockReference", 10); }
-double AcDbBlockReference::rotation() const { return realOr("AcDbBlockReference", 50, 0) * kDeg; }
-AcGeVector3d AcDbBlockReference::normal() const { return normalIn("AcDbBlockReference"); }
+std::string_view AcDbBlockReference::ownMarker() const {
+  // A reference with rows and columns keeps its values in a subclass of its own name.
+  static const AcRxClass* const multiple = acrxFindClass("AcDbMInsertBlock");
+  return isA() == multiple ? "AcDbMInsertBlock" : "AcDbBlockReference";
+}
+AcGePoint3d AcDbBlockReference::position() const { return cadhost::ocsToWcs(pointOr(ownMarker(), 10), normal()); }
+double AcDbBlockReference::rotation() const { return realOr(ownMarker(), 50, 0) * kDeg; }
+AcGeVector3d AcDbBlockReference::normal() const { return normalIn(ownMarker()); }
 Acad::ErrorStatus AcDbBlockReference::getStretchPoints(AcGePoint3dArray& points) const {
   points = {position()};
   return Acad::eOk;
@@ -376,6 +399,7 @@ AcDbCircle::Values AcDbCircle::values() const {
   const unsigned short colour = findAllAndColour<Codes>(v, "AcDbCircle", at);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
              colour, 0, 0};
+  out.center = worldPoint(out.center, out.normal);
   const double radius = out.radius.value();
   out.circumference = 2 * std::numbers::pi * radius;
   out.diameter = 2 * radius;
@@ -389,6 +413,7 @@ AcDbArc::Values AcDbArc::values() const {
                                                                                     angleAt);
   Values out{v.pointAt(at[0], 10, kNoPoint), v.realAt(at[1], 0), v.realAt(at[2], 0), v.pointAt(at[3], 210, kUpNormal),
              colorIndex(), 0, 0, 0, 0};
+  out.center = worldPoint(out.center, out.normal);
   out.startAngle = v.realAt(angleAt[0], 0).value() * kDeg;
   out.endAngle = v.realAt(angleAt[1], 0).value() * kDeg;
   out.totalAngle = arcTotalAngle(out.startAngle, out.endAngle);
@@ -425,18 +450,19 @@ AcDbText::Values AcDbText::values() const {
   const cadhost::TagView v = view();
   const unsigned short colour = findAllAndColour<Codes>(v, "AcDbText", at);
   const std::string_view text = at[0] < tags().size() ? tags()[at[0]].value() : std::string_view();
+  const cadhost::TagPoint normal = v.pointAt(at[3], 210, kUpNormal);
   return {AcDbStoredText(this, text),
-          v.pointAt(at[1], 10, kNoPoint),
-          v.pointAt(at[2], 11, kNoPoint),
-          v.pointAt(at[3], 210, kUpNormal),
+          worldPoint(v.pointAt(at[1], 10, kNoPoint), normal),
+          worldPoint(v.pointAt(at[2], 11, kNoPoint), normal),
+          normal,
           v.realAt(at[4], 0),
           v.realAt(at[5], 1),
           colour};
 }
 
 AcDbMText::Values AcDbMText::values() const {
-  using Codes = cadhost::TagCodes<10, 11, 50, 41, 40, 1>;
-  std::size_t at[6];
+  using Codes = cadhost::TagCodes<10, 11, 50, 41, 40, 1, 210>;
+  std::size_t at[7];
   const cadhost::TagView v = indexedView();
   Values out;
   out.colorIndex = findAllAndColour<Codes>(v, "AcDbMText", at);
@@ -444,7 +470,7 @@ AcDbMText::Values AcDbMText::values() const {
   if (at[1] != std::string_view::npos) {
     out.direction = v.pointAt(at[1], 11, kNoPoint);
   } else {
-    out.direction = v.pointAt(at[1], 11, mtextDirection(v.realAt(at[2], 0).value()));
+    out.direction = v.pointAt(at[1], 11, mtextDirection(v.realAt(at[2], 0).value(), v.pointAt(at[6], 210, kUpNormal).value()));
   }
   out.width = v.realAt(at[3], 0);
   out.textHeight = v.realAt(at[4], 0);

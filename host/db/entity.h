@@ -2,6 +2,13 @@
 // DXF tags; setters change those tags (the entity must be open for write).
 //
 // Angles are in radians (DXF stores degrees for most of them; the conversion is done here).
+// Points come in the coordinates the host's own queries give them: where DXF stores a point
+// in the entity's object coordinates (the plane of its normal) and the query answers world
+// coordinates - a circle's or arc's centre, a text's position and alignment point, a block
+// reference's or shape's position - it is converted (host/db/ocs.h); points DXF keeps in
+// world coordinates are answered as stored. Angles stay in the entity's plane.
+// A single-valued property given twice in one entity reads as its last value, and an entity
+// without subclass markers reads as one with them (host/db/tag.h, TagView::find).
 // Values missing from a drawing read as DXF's defaults: colour 256 (by layer), thickness 0,
 // normal (0, 0, 1), width factor 1.
 #pragma once
@@ -60,8 +67,6 @@ class AcDbEntity : public AcDbObject {
   virtual Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& points) const;
 
  protected:
-  // The subclass marker that holds this class's own data ("AcDbCircle").
-  std::string_view marker() const;
   double realOr(std::string_view marker, int code, double fallback) const;
   AcGePoint3d pointOr(std::string_view marker, int code, AcGePoint3d fallback = {}) const;
   AcGeVector3d normalIn(std::string_view marker) const;
@@ -298,6 +303,10 @@ class AcDbBlockReference : public AcDbEntity {
   Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& points) const override;
   // The attributes and end marker that follow the reference in the file.
   AcDbObjectIdArray subEntities;
+
+ private:
+  // The subclass that holds the reference's own values.
+  std::string_view ownMarker() const;
 };
 class AcDbMInsertBlock : public AcDbBlockReference {};
 

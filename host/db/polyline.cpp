@@ -1,6 +1,7 @@
 #include "host/db/polyline.h"
 
 #include "host/db/database_impl.h"
+#include "host/db/ocs.h"
 #include "host/db/tag_index.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool AcDbPolyline::isClosed() const { return (indexedView().integer("AcDbPolylin
 Acad::ErrorStatus AcDbPolyline::getStartPoint(AcGePoint3d& p) const {
   AcGePoint2d first;
   if (getPointAt(0, first) != Acad::eOk) return Acad::eInvalidIndex;
-  p = {first.x, first.y, realOr("AcDbPolyline", 38, 0)};
+  p = cadhost::ocsToWcs({first.x, first.y, realOr("AcDbPolyline", 38, 0)}, normalIn("AcDbPolyline"));
   return Acad::eOk;
 }
 
@@ -78,7 +79,7 @@ Acad::ErrorStatus AcDbPolyline::getEndPoint(AcGePoint3d& p) const {
   if (count == 0) return Acad::eInvalidIndex;
   AcGePoint2d last;
   getPointAt(isClosed() ? 0 : count - 1, last);
-  p = {last.x, last.y, realOr("AcDbPolyline", 38, 0)};
+  p = cadhost::ocsToWcs({last.x, last.y, realOr("AcDbPolyline", 38, 0)}, normalIn("AcDbPolyline"));
   return Acad::eOk;
 }
 

@@ -50,7 +50,9 @@ class AcDbPolyline : public AcDbCurve {
   // widths then vary per segment, or were never set.
   Acad::ErrorStatus getConstantWidth(double& width) const;
   bool isClosed() const;
-  // First vertex; last vertex (the first again for a closed polyline). Elevation as z.
+  // First vertex; last vertex (the first again for a closed polyline), in world coordinates:
+  // the vertex at the polyline's elevation in the plane of its normal. (getPointAt and
+  // vertices() answer the stored plane coordinates.)
   Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const;
   Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const;
 };

@@ -58,10 +58,11 @@ TagList splitTagLines(std::string_view text) {
 std::optional<std::string_view> findTagInText(std::string_view text, std::string_view marker, int code) {
   // One pass with the rules of TagView::find: the data part ends at the first 1001; the
   // range is the first subclass named `marker`, or the whole data part when `marker` is
-  // empty or the object has no subclass markers; application groups are skipped.
-  bool anyMarker = false, inTarget = false;
-  int depth = 0;  // inside an application group of the range being searched
-  std::optional<std::string_view> unmarkedMatch;
+  // empty or the object has no subclass of that name; application groups are skipped; the
+  // last tag of the code in the range answers.
+  bool inTarget = false, seenTarget = false;
+  int depth = 0;  // inside an application group
+  std::optional<std::string_view> inRange, anywhere;
   TagLineWalker walk(text);
   Tag t;
   while (walk.next(t)) {
@@ -69,25 +70,21 @@ std::optional<std::string_view> findTagInText(std::string_view text, std::string
     const std::string_view value = t.value();
     if (tagCode == 1001) break;
     if (tagCode == 100 && !marker.empty()) {
-      if (inTarget) return std::nullopt;  // the subclass ended without the code
-      anyMarker = true;
-      if (value == marker) {
-        inTarget = true;
-        depth = 0;
-      }
+      if (code == 100 && !depth) anywhere = value;  // a marker is a tag of the data part too
+      inTarget = !seenTarget && value == marker;
+      seenTarget = seenTarget || inTarget;
+      depth = 0;
       continue;
     }
-    if (!inTarget && (anyMarker || unmarkedMatch)) continue;
     if (tagCode == 102) {
       depth = (!value.empty() && value[0] == '{') ? 1 : 0;
       continue;
     }
     if (depth || tagCode != code) continue;
-    if (inTarget || marker.empty()) return value;
-    unmarkedMatch = value;  // the answer if no subclass marker follows
+    anywhere = value;
+    if (inTarget) inRange = value;
   }
-  if (inTarget || anyMarker) return std::nullopt;
-  return unmarkedMatch;
+  return seenTarget ? inRange : anywhere;
 }
 
 std::string formatDouble(double value) {
@@ -194,21 +191,37 @@ std::pair<std::size_t, std::size_t> TagView::subclassRange(std::string_view mark
     if (auto range = index_->subclassRange(tags_, marker)) return *range;
   const std::size_t end = xdataBegin();
   if (marker.empty()) return {0, end};
-  bool anyMarker = false;
   for (std::size_t i = 0; i < end; ++i) {
     if (tags_[i].code != 100) continue;
-    anyMarker = true;
     if (sameShortText(tags_[i].value(), marker)) {
       std::size_t j = i + 1;
       while (j < end && tags_[j].code != 100) ++j;
       return {i + 1, j};
     }
   }
-  if (!anyMarker) return {0, end};
-  return {end, end};
+  // Without its marker (R12 drawings, and entities other programs write without markers)
+  // a subclass's values may stand anywhere in the data part.
+  return {0, end};
 }
 
-std::optional<std::size_t> TagView::find(std::string_view marker, int code, std::size_t nth) const {
+std::optional<std::size_t> TagView::find(std::string_view marker, int code) const {
+  auto [b, e] = subclassRange(marker);
+  int depth = 0;
+  std::optional<std::size_t> found;
+  for (std::size_t i = b; i < e; ++i) {
+    const Tag& t = tags_[i];
+    if (t.code == 102) {
+      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
+      continue;
+    }
+    if (depth) continue;
+    if (t.code == code) found = i;
+  }
+  return found;
+}
+
+void TagView::findFirst(std::string_view marker, std::span<const int> codes, std::span<std::size_t> at) const {
+  for (std::size_t& a : at) a = std::string_view::npos;
   auto [b, e] = subclassRange(marker);
   int depth = 0;
   for (std::size_t i = b; i < e; ++i) {
@@ -218,64 +231,34 @@ std::optional<std::size_t> TagView::find(std::string_view marker, int code, std:
       continue;
     }
     if (depth) continue;
-    if (t.code == code && nth-- == 0) return i;
-  }
-  return std::nullopt;
-}
-
-void TagView::findFirst(std::string_view marker, std::span<const int> codes, std::span<std::size_t> at) const {
-  for (std::size_t& a : at) a = std::string_view::npos;
-  auto [b, e] = subclassRange(marker);
-  std::size_t missing = codes.size();
-  int depth = 0;
-  for (std::size_t i = b; i < e && missing > 0; ++i) {
-    const Tag& t = tags_[i];
-    if (t.code == 102) {
-      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
-      continue;
-    }
-    if (depth) continue;
     for (std::size_t k = 0; k < codes.size(); ++k)
-      if (codes[k] == t.code && at[k] == std::string_view::npos) {
-        at[k] = i;
-        --missing;
-      }
+      if (codes[k] == t.code) at[k] = i;
   }
 }
 
 namespace {
 
-// The first tag of each wanted code, for findFirst2. Codes below 64 are looked up in a bit
+// The last tag of each wanted code, for findFirst2. Codes below 64 are looked up in a bit
 // mask first: most tags of a subclass are not asked for (the y and z of points).
 struct CodeSet {
   std::span<const int> codes;
   std::span<std::size_t> at;
   std::uint64_t low = 0;
   bool high = false;
-  std::size_t missing = 0;
-  explicit CodeSet(std::span<const int> c, std::span<std::size_t> a) : codes(c), at(a), missing(c.size()) {
+  explicit CodeSet(std::span<const int> c, std::span<std::size_t> a) : codes(c), at(a) {
     for (int code : codes) {
       if (code >= 0 && code < 64) low |= std::uint64_t{1} << code;
       else high = true;
     }
-    for (std::size_t& i : at) i = std::string_view::npos;
+    forget();
   }
   void forget() {
     for (std::size_t& i : at) i = std::string_view::npos;
-    missing = codes.size();
   }
-  // True when the tag was one of the codes.
-  bool offer(int code, std::size_t i) {
-    if (missing == 0) return false;
-    if (code >= 0 && code < 64 ? ((low >> code) & 1) == 0 : !high) return false;
-    bool taken = false;
+  void offer(int code, std::size_t i) {
+    if (code >= 0 && code < 64 ? ((low >> code) & 1) == 0 : !high) return;
     for (std::size_t k = 0; k < codes.size(); ++k)
-      if (codes[k] == code && at[k] == std::string_view::npos) {
-        at[k] = i;
-        --missing;
-        taken = true;
-      }
-    return taken;
+      if (codes[k] == code) at[k] = i;
   }
 };
 

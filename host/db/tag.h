@@ -127,9 +127,12 @@ class TagView {
   // must describe `tags` (host/db/tag_index.h) for as long as the view is used. The answers
   // are the same as without the index.
   TagView(const TagList& tags, const TagIndex* index) : tags_(tags), index_(index) {}
-  // Index of the first tag with `code` inside the subclass `marker` ("AcDbCircle"), or in
-  // the whole data part when the object has no subclass markers (R12) or marker is empty.
-  std::optional<std::size_t> find(std::string_view marker, int code, std::size_t nth = 0) const;
+  // Index of the tag with `code` inside the subclass `marker` ("AcDbCircle"), or in the
+  // whole data part when marker is empty or the object lacks that subclass marker (R12
+  // drawings, and entities that other programs write without markers). A value given twice
+  // reads as the last one, as other DXF readers read it; values that legitimately repeat
+  // (vertices, edges, text pieces) are read by the classes that own them.
+  std::optional<std::size_t> find(std::string_view marker, int code) const;
   std::optional<double> real(std::string_view marker, int code) const;
   std::optional<long long> integer(std::string_view marker, int code) const;
   std::optional<std::string_view> text(std::string_view marker, int code) const;
@@ -157,7 +160,8 @@ class TagView {
   // The point whose first tag (group `code`) is at index `at`, as point(marker, code) reads
   // it, with `fallback` where point() answers nothing.
   TagPoint pointAt(std::size_t at, int code, const AcGePoint3d& fallback) const;
-  // [begin, end) of the data tags of a subclass (after its marker).
+  // [begin, end) of the data tags of a subclass (after its first marker of that name); the
+  // whole data part when the object has no such marker.
   std::pair<std::size_t, std::size_t> subclassRange(std::string_view marker) const;
   // Index of the first extended-data tag (1001), or tags.size().
   std::size_t xdataBegin() const;

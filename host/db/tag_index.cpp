@@ -4,7 +4,6 @@
 
 namespace cadhost {
 
-
 void TagIndex::build(const TagList& tags, std::uint32_t changeCount) {
   extra.reset();
   lastFound_ = 0;
@@ -43,9 +42,9 @@ std::optional<std::pair<std::size_t, std::size_t>> TagIndex::subclassRange(
       lastFound_ = k;
       return std::pair<std::size_t, std::size_t>{markers_[k].at + 1, markers_[k].end};
     }
-  // Tags of objects without subclass markers (R12 drawings) all belong to every subclass.
-  if (markerCount_ == 0) return std::pair<std::size_t, std::size_t>{0, xdata_};
-  return std::pair<std::size_t, std::size_t>{xdata_, xdata_};
+  // A subclass without its marker (R12 drawings, entities written without markers) has the
+  // whole data part.
+  return std::pair<std::size_t, std::size_t>{0, xdata_};
 }
 
 }  // namespace cadhost

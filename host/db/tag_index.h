@@ -97,51 +97,61 @@ class TagIndex {
 // (host/db/tag_find_test.cpp holds it to findFirst2's and the single look-ups' answers).
 namespace tag_find {
 
-// The first tag of each code of the list; codes below 64 are looked up in a bit mask first.
+// The last tag of each code of the list; codes below 64 are looked up in a bit mask first.
 template <class Codes>
 struct FixedCodeSet {
   static constexpr std::size_t N = Codes::size;
   static constexpr std::uint64_t low = Codes::low;
   static constexpr bool high = Codes::high;
   std::size_t (&at)[N];
-  std::size_t missing = N;
-  explicit FixedCodeSet(std::size_t (&a)[N]) : at(a) {
-    for (std::size_t k = 0; k < N; ++k) at[k] = std::string_view::npos;
-  }
+  explicit FixedCodeSet(std::size_t (&a)[N]) : at(a) { forget(); }
   void forget() {
     for (std::size_t k = 0; k < N; ++k) at[k] = std::string_view::npos;
-    missing = N;
   }
   static constexpr bool wants(int code) {
     return code >= 0 && code < 64 ? ((Codes::low >> code) & 1) != 0 : Codes::high;
   }
-  // True when the tag was one of the codes.
-  bool offer(int code, std::size_t i) {
-    if (missing == 0 || !wants(code)) return false;
-    bool taken = false;
+  void offer(int code, std::size_t i) {
+    if (!wants(code)) return;
     for (std::size_t k = 0; k < N; ++k)
-      if (Codes::values[k] == code && at[k] == std::string_view::npos) {
-        at[k] = i;
-        --missing;
-        taken = true;
-      }
-    return taken;
+      if (Codes::values[k] == code) at[k] = i;
   }
 };
 
+// Offers every data tag outside application groups to `set`: the range of a subclass whose
+// marker the object lacks.
+template <class Set>
+void walkDataPart(const TagList& tags, Set& set) {
+  set.forget();
+  int depth = 0;
+  const std::size_t n = tags.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int code = tags[i].code;
+    if (code == 1001) break;
+    if (code == 100) {
+      depth = 0;
+    } else if (code == 102) {
+      depth = (tags[i].size > 0 && tags[i].data[0] == '{') ? 1 : 0;
+    } else if (!depth) {
+      set.offer(code, i);
+    }
+  }
+}
+
 // The rules of subclassRange and find in one walk over `tags`, offering every tag of the two
 // subclasses to its set (FixedCodeSet here, or findFirst2's set of codes given at run time;
-// a set has low, high, forget() and offer()): a subclass is the range after the first marker
-// of its name up to the next marker (or extended data); an object without markers has all
-// its data tags in every subclass; application groups are skipped, and each range starts
-// outside any group.
+// a set has low, high, forget() and offer(), and keeps the last tag offered for each code):
+// a subclass is the range after the first marker of its name up to the next marker (or
+// extended data); a subclass whose marker the object lacks has all the data tags, which a
+// second walk offers in the rare case; application groups are skipped, and each range
+// starts outside any group.
 template <class SetA, class SetB>
 void walkTwoSubclasses(const TagList& tags, std::string_view markerA, SetA& a, std::string_view markerB, SetB& b) {
   // Most tags are not asked for (the y and z of points): codes below 64 that neither set
   // wants are passed over first, before the markers, groups and ranges are looked at.
   const std::uint64_t wantedLow = a.low | b.low;
   const bool wantedHigh = a.high || b.high;
-  bool anyMarker = false, seenA = false, seenB = false, takenUnmarked = false;
+  bool seenA = false, seenB = false;
   int current = 0;  // 1: inside A's range, 2: inside B's range, 0: elsewhere
   int depth = 0;
   const Tag* const data = tags.data();
@@ -152,12 +162,6 @@ void walkTwoSubclasses(const TagList& tags, std::string_view markerA, SetA& a, s
     if (code >= 0 && code < 64) {
       if (((wantedLow >> code) & 1) == 0) continue;
     } else if (code == 100) {
-      if (!anyMarker && takenUnmarked) {
-        // Tags before the first marker belong to no subclass once there is a marker.
-        a.forget();
-        b.forget();
-      }
-      anyMarker = true;
       depth = 0;
       current = 0;
       const std::string_view value = t.value();
@@ -178,15 +182,14 @@ void walkTwoSubclasses(const TagList& tags, std::string_view markerA, SetA& a, s
       continue;
     }
     if (depth) continue;
-    if (!anyMarker) {
-      takenUnmarked |= a.offer(code, i);
-      takenUnmarked |= b.offer(code, i);
-    } else if (current == 1) {
+    if (current == 1) {
       a.offer(code, i);
     } else if (current == 2) {
       b.offer(code, i);
     }
   }
+  if (!seenA) walkDataPart(tags, a);
+  if (!seenB) walkDataPart(tags, b);
 }
 
 }  // namespace tag_find

@@ -21,9 +21,19 @@ bool AcDbXrecord::isPointCode(int code) {
   return (code >= 10 && code <= 18) || (code >= 1010 && code <= 1013);
 }
 
-// The chain is every tag after the record's flag (280) in the AcDbXrecord subclass.
+// The chain is every tag after the record's flag (280) in the AcDbXrecord subclass; a
+// record with subclass markers but not this one has no chain.
 static std::pair<std::size_t, std::size_t> chainRange(const AcDbXrecord& x) {
-  auto [b, e] = x.view().subclassRange("AcDbXrecord");
+  const cadhost::TagView v = x.view();
+  const std::size_t data = v.xdataBegin();
+  bool anyMarker = false, ours = false;
+  for (std::size_t i = 0; i < data && !ours; ++i)
+    if (x.tags()[i].code == 100) {
+      anyMarker = true;
+      ours = x.tags()[i].value() == "AcDbXrecord";
+    }
+  if (anyMarker && !ours) return {data, data};
+  auto [b, e] = v.subclassRange("AcDbXrecord");
   if (b < e && x.tags()[b].code == 280) ++b;
   return {b, e};
 }

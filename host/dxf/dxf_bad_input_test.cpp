@@ -23,7 +23,7 @@ void expectRefused(const std::string& path, const std::string& what, const std::
   Acad::ErrorStatus es = db.readDxfFile(path);
   EXPECT_NE(es, Acad::eOk) << name;
   const std::string& msg = db.lastError();
-  EXPECT_EQ(msg.rfind("cannot read DRAWING: ", 0), 0u) << name << ": " << msg;
+  EXPECT_EQ(msg.rfind("cannot read " + path + ": ", 0), 0u) << name << ": " << msg;
   EXPECT_NE(msg.find(", at line "), std::string::npos) << name << ": " << msg;
   EXPECT_NE(msg.find(what), std::string::npos) << name << ": " << msg;
   // The database is still a whole (empty) drawing.
@@ -170,7 +170,7 @@ TEST(DxfBadInputTest, DamagedCopiesOfARealDrawingNeverCrash) {
     std::ofstream(path, std::ios::binary) << damaged;
     AcDbDatabase db;
     if (db.readDxfFile(path) != Acad::eOk) {
-      EXPECT_EQ(db.lastError().rfind("cannot read DRAWING: ", 0), 0u) << "round " << round;
+      EXPECT_EQ(db.lastError().rfind("cannot read " + path + ": ", 0), 0u) << "round " << round;
     } else {
       EXPECT_EQ(db.saveAs(dir.file("again.dxf")), Acad::eOk) << "round " << round;
     }

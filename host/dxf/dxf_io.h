@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/db/database_impl.h"
 
@@ -14,9 +15,10 @@ namespace cadhost::dxf {
 // Reads a whole file into `text`; eFileNotFound / eFileAccessErr with a message.
 Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string& error);
 // Replaces the contents of `db` by the drawing in `text` (the database keeps the text).
-// On failure `error` is "cannot read DRAWING: <what>, at line N" and `db` is unusable
-// until it is read again.
-Acad::ErrorStatus readDrawing(DatabaseImpl& db, FileText text, std::string& error);
+// On failure `error` is "cannot read <source>: <what>, at line N" (`source` is the file's
+// path when the text came from a file) and `db` is unusable until it is read again.
+Acad::ErrorStatus readDrawing(DatabaseImpl& db, FileText text, std::string& error,
+                              std::string_view source = "the drawing");
 // The drawing as DXF text; $HANDSEED is brought up to date first.
 std::string writeDrawing(DatabaseImpl& db);
 // Writes atomically to `path` (temporary file beside it, flushed, renamed).

@@ -159,7 +159,7 @@ class Reader {
     if (type == TagType::kReal && !parseDouble(t.value())) fail("group " + std::to_string(t.code) + " needs a number, found \"" + shown(t.value()) + "\"");
     if ((type == TagType::kInt || type == TagType::kBool) && !parseInt(t.value()))
       fail("group " + std::to_string(t.code) + " needs an integer, found \"" + shown(t.value()) + "\"");
-    const bool ownHandle = t.code == 5 || t.code == 105;
+    const bool ownHandle = (t.code == 5 && !dimStyleRecord_) || t.code == 105;
     if ((type == TagType::kHandle || ownHandle) && !(t.value().empty() && !ownHandle) && !parseHex(t.value()))
       fail("group " + std::to_string(t.code) + " needs a handle, found \"" + shown(t.value()) + "\"");
   }
@@ -207,6 +207,7 @@ class Reader {
     TagView v(tags);
     long long flags = 0;
     if (name == "POLYLINE" || name == "VERTEX" || name == "DIMENSION") flags = v.integer("", 70).value_or(0);
+    if (name == "INSERT" && isMultipleInsert(v)) flags = kMultipleInsert;
     const AcRxClass* cls = classForRecord(name, flags, isEntity);
     std::unique_ptr<AcDbObject> obj;
     if (cls && cls->isCustom()) obj = std::make_unique<AcDbProxyEntity>();  // made typed in finish()
@@ -215,11 +216,12 @@ class Reader {
     obj->setRxClass(cls);
     obj->setDxfRecordName(name);
     std::uint64_t handle = 0;
-    if (!tags.empty() && (tags[0].code == 5 || tags[0].code == 105)) {
+    const int fiveCode = name == "DIMSTYLE" ? 105 : 5;  // see dimStyleRecord_
+    if (!tags.empty() && (tags[0].code == fiveCode || tags[0].code == 105)) {
       handle = parseHex(tags[0].value()).value_or(0);
     } else {
       for (const auto& t : tags)
-        if (t.code == 5 || t.code == 105) { handle = parseHex(t.value()).value_or(0); break; }
+        if (t.code == fiveCode || t.code == 105) { handle = parseHex(t.value()).value_or(0); break; }
     }
     std::uint64_t owner = 0;
     if (auto o = v.text("", 330)) owner = parseHex(*o).value_or(0);
@@ -258,6 +260,14 @@ class Reader {
     return makeObject(name, scratch_, isEntity, recordText_);
   }
 
+  // A block reference with rows and columns: it has the multiple-insert subclass, or more
+  // than one column (group 70) or row (group 71).
+  static bool isMultipleInsert(const TagView& v) {
+    for (const Tag& t : v.tags())
+      if (t.code == 100 && t.value() == "AcDbMInsertBlock") return true;
+    return v.integer("", 70).value_or(1) > 1 || v.integer("", 71).value_or(1) > 1;
+  }
+
   // Whether makeObject finds a handle of its own (the first group 5 or 105, not zero).
   static bool hasOwnHandle(const TagList& tags) {
     for (const Tag& t : tags)
@@ -293,7 +303,14 @@ class Reader {
         AcDbObjectId rid;
         if (r.value() == "LAYER") rid = makeObjectFrom(std::make_unique<AcDbLayerTableRecord>(), "LAYER", recordTags());
         else if (r.value() == "BLOCK_RECORD") rid = makeObjectFrom(std::make_unique<AcDbBlockTableRecord>(), "BLOCK_RECORD", recordTags());
-        else rid = makeObjectFrom(std::make_unique<AcDbSymbolTableRecord>(), r.value(), recordTags());
+        else {
+          // Group 5 of a dimension style names a block in R12 drawings (the style's handle is
+          // group 105 there).
+          dimStyleRecord_ = r.value() == "DIMSTYLE";
+          TagList tags = recordTags();
+          dimStyleRecord_ = false;
+          rid = makeObjectFrom(std::make_unique<AcDbSymbolTableRecord>(), r.value(), std::move(tags));
+        }
         if (failed_) return;
         tp->records.push_back(rid);
       }
@@ -409,6 +426,8 @@ class Reader {
   DatabaseImpl& db_;
   TagReader in_;
   bool failed_ = false;
+  // Set while the record being read is a dimension style (group 5 is then a text).
+  bool dimStyleRecord_ = false;
   std::string error_;
   std::size_t errorLine_ = 0;
   std::vector<PendingBlock> pendingBlocks_;
@@ -587,13 +606,13 @@ Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string&
   return Acad::eOk;
 }
 
-Acad::ErrorStatus readDrawing(DatabaseImpl& db, FileText text, std::string& error) {
+Acad::ErrorStatus readDrawing(DatabaseImpl& db, FileText text, std::string& error, std::string_view source) {
   db.clear();
   db.fileText = std::move(text);
   Reader reader(db);
   reader.run();
   if (reader.failed()) {
-    error = "cannot read DRAWING: " + reader.error() + ", at line " + std::to_string(reader.errorLine());
+    error = "cannot read " + std::string(source) + ": " + reader.error() + ", at line " + std::to_string(reader.errorLine());
     return Acad::eInvalidDxfFile;
   }
   return Acad::eOk;

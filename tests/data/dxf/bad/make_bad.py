@@ -2,7 +2,7 @@
 """Writes the malformed drawings kept as regression cases (run in this folder).
 
 Each file breaks one rule of the DXF structure; the reader must refuse it with
-"cannot read DRAWING: <what>, at line N" and must neither crash nor hang.
+"cannot read <file>: <what>, at line N" and must neither crash nor hang.
 """
 import random
 
