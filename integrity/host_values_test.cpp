@@ -2,7 +2,8 @@
 // values that program reads back from the same files: points DXF stores in object
 // coordinates come out in world coordinates, entities without subclass markers read as
 // with them, a group given twice reads as its last value, references with rows and columns
-// are of the multiple-insert class, and R12 drawings load. The drawings and the expected
+// are of the multiple-insert class, the column data of a multiline text is not read as its
+// own values, and R12 drawings load. The drawings and the expected
 // values come from integrity/testing/host_value_drawings.py, run here.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/db/database.h"
+#include "host/db/dictionary.h"
 #include "host/db/testing/temp_dir.h"
 #include "integrity/entity_content.h"
 
@@ -99,13 +101,35 @@ std::string HostText(const AcDbEntity& entity, const std::string& mode) {
   return out.Bytes();
 }
 
+// A layout links its block record with a 330 group of its own data; its owner is the 330
+// before its subclass markers, the layout dictionary.
+void ExpectLayoutsOwnedByTheirDictionary(AcDbDatabase& db, const std::string& file) {
+  AcDbDictionary* nod = nullptr;
+  ASSERT_EQ(acdbOpenObject(nod, db.namedObjectsDictionaryId(), AcDb::kForRead), Acad::eOk) << file;
+  AcDbObjectId layoutsId;
+  const Acad::ErrorStatus found = nod->getAt(u"ACAD_LAYOUT", layoutsId);
+  nod->close();
+  if (found != Acad::eOk) return;  // R12
+  AcDbDictionary* layouts = nullptr;
+  ASSERT_EQ(acdbOpenObject(layouts, layoutsId, AcDb::kForRead), Acad::eOk) << file;
+  const auto entries = layouts->entries();
+  layouts->close();
+  EXPECT_FALSE(entries.empty()) << file;
+  for (const auto& [name, id] : entries) {
+    AcDbObject* layout = nullptr;
+    ASSERT_EQ(acdbOpenObject(layout, id, AcDb::kForRead), Acad::eOk) << file;
+    EXPECT_EQ(layout->ownerId(), layoutsId) << file << ", a layout";
+    layout->close();
+  }
+}
+
 TEST(HostValuesTest, EntitiesGiveTheValuesAnIndependentReaderSees) {
   cadhost::testing::TempDir dir;
   bool made = false;
   const std::string log = MakeDrawings(dir.path(), made);
   ASSERT_TRUE(made) << log;
   const std::vector<Drawing> drawings = ReadExpected(dir.file("expected.txt"));
-  ASSERT_EQ(drawings.size(), 4u);
+  ASSERT_EQ(drawings.size(), 5u);
   for (const Drawing& d : drawings) {
     ASSERT_FALSE(d.entities.empty()) << d.files[0];
     for (const std::string& file : d.files) {
@@ -115,6 +139,7 @@ TEST(HostValuesTest, EntitiesGiveTheValuesAnIndependentReaderSees) {
         EXPECT_EQ(db.release(), "AC1009") << file;
         EXPECT_NE(db.saveAs(dir.file("saved.dxf")), Acad::eOk) << file << " was saved";
       }
+      ExpectLayoutsOwnedByTheirDictionary(db, file);
       for (const Expected& e : d.entities) {
         const std::string where = file + ", entity " + e.handle + " (" + e.mode + ")";
         AcDbHandle handle;

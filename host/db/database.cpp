@@ -243,7 +243,7 @@ Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* obje
   // The handle is written as the object's first tag, as DXF expects.
   if (tags.empty() || tags.front().code != 5)
     tags.insert(tags.begin(), cadhost::Tag(5, object->textStore().keep(id.handle().toHex())));
-  if (object->view().find("", 330) == std::nullopt) {
+  if (object->view().ownerAt() == std::nullopt) {
     std::size_t pos = 1;
     while (pos < tags.size() && tags[pos].code == 102) {
       // Skip an application group.

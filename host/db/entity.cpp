@@ -134,14 +134,14 @@ bool lastInEntitySubclass(const cadhost::TagList& t, int code, std::size_t& foun
   const std::size_t n = t.size();
   for (std::size_t i = 0; i < n; ++i) {
     const int c = t[i].code;
-    if (c == 1001) return false;
+    if (cadhost::endsDataPart(c)) return false;
     if (c != 100) continue;
     if (!cadhost::sameShortText(t[i].value(), kEnt)) return false;
     found = std::string_view::npos;
     int depth = 0;
     for (std::size_t j = i + 1; j < n; ++j) {
       const cadhost::Tag& tag = t[j];
-      if (tag.code == 100 || tag.code == 1001) break;
+      if (tag.code == 100 || cadhost::endsDataPart(tag.code)) break;
       if (tag.code == 102) {
         depth = (tag.size > 0 && tag.data[0] == '{') ? 1 : 0;
         continue;

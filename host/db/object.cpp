@@ -72,10 +72,11 @@ AcDbObjectId AcDbObject::ownerId() const {
 Acad::ErrorStatus AcDbObject::setOwnerId(AcDbObjectId owner) {
   if (!slot_) return Acad::eNotInDatabase;
   slot_->ownerHandle = owner.handle().value();
-  if (auto i = view().find("", 330)) {
-    // The owner link is the first 330 outside application groups.
-    setTagValue("", 330, owner.handle().toHex());
-    (void)i;
+  tags();  // the tag list exists from here on
+  if (auto i = view().ownerAt()) {
+    ++changeCount_;
+    tags_[*i] = cadhost::Tag(330, text_.keep(owner.handle().toHex()));
+    modified_ = true;
   }
   return Acad::eOk;
 }

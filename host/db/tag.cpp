@@ -56,7 +56,7 @@ TagList splitTagLines(std::string_view text) {
 }
 
 std::optional<std::string_view> findTagInText(std::string_view text, std::string_view marker, int code) {
-  // One pass with the rules of TagView::find: the data part ends at the first 1001; the
+  // One pass with the rules of TagView::find: the data part ends at the first 1001 or 101; the
   // range is the first subclass named `marker`, or the whole data part when `marker` is
   // empty or the object has no subclass of that name; application groups are skipped; the
   // last tag of the code in the range answers.
@@ -68,7 +68,7 @@ std::optional<std::string_view> findTagInText(std::string_view text, std::string
   while (walk.next(t)) {
     const int tagCode = t.code;
     const std::string_view value = t.value();
-    if (tagCode == 1001) break;
+    if (endsDataPart(tagCode)) break;
     if (tagCode == 100 && !marker.empty()) {
       if (code == 100 && !depth) anywhere = value;  // a marker is a tag of the data part too
       inTarget = !seenTarget && value == marker;
@@ -186,10 +186,17 @@ std::size_t TagView::xdataBegin() const {
   return tags_.size();
 }
 
+std::size_t TagView::dataEnd() const {
+  if (index_ && index_->covers(tags_)) return index_->dataEnd();
+  for (std::size_t i = 0; i < tags_.size(); ++i)
+    if (endsDataPart(tags_[i].code)) return i;
+  return tags_.size();
+}
+
 std::pair<std::size_t, std::size_t> TagView::subclassRange(std::string_view marker) const {
   if (index_ && index_->covers(tags_))
     if (auto range = index_->subclassRange(tags_, marker)) return *range;
-  const std::size_t end = xdataBegin();
+  const std::size_t end = dataEnd();
   if (marker.empty()) return {0, end};
   for (std::size_t i = 0; i < end; ++i) {
     if (tags_[i].code != 100) continue;
@@ -218,6 +225,21 @@ std::optional<std::size_t> TagView::find(std::string_view marker, int code) cons
     if (t.code == code) found = i;
   }
   return found;
+}
+
+std::optional<std::size_t> TagView::ownerAt() const {
+  const std::size_t end = dataEnd();
+  int depth = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    const Tag& t = tags_[i];
+    if (t.code == 100) return std::nullopt;
+    if (t.code == 102) {
+      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
+      continue;
+    }
+    if (!depth && t.code == 330) return i;
+  }
+  return std::nullopt;
 }
 
 void TagView::findFirst(std::string_view marker, std::span<const int> codes, std::span<std::size_t> at) const {

@@ -117,9 +117,15 @@ struct TagCodes {
   static constexpr bool high = ((Codes < 0 || Codes >= 64) || ...);
 };
 
+// True for the group codes that end an object's data part: extended data (1001) and an
+// embedded object (101, such as the column data of a multiline text, whose groups repeat
+// codes of the object's own).
+inline bool endsDataPart(int code) { return code == 1001 || code == 101; }
+
 // A view of one object's tags with look-ups by subclass and group code.
-// Tags in application groups ("102 {NAME" ... "102 }") and extended data (from the first
-// 1001) are not part of any subclass and are never matched.
+// Tags in application groups ("102 {NAME" ... "102 }"), embedded objects (from the first
+// 101) and extended data (from the first 1001) are not part of any subclass and are never
+// matched.
 class TagView {
  public:
   explicit TagView(const TagList& tags) : tags_(tags) {}
@@ -160,11 +166,18 @@ class TagView {
   // The point whose first tag (group `code`) is at index `at`, as point(marker, code) reads
   // it, with `fallback` where point() answers nothing.
   TagPoint pointAt(std::size_t at, int code, const AcGePoint3d& fallback) const;
+  // Index of the owner link: the first 330 outside application groups before the first
+  // subclass marker (in the whole data part of an object without markers). Later 330 groups
+  // are links of the object's own data (a layout's block record, a hatch's boundaries).
+  std::optional<std::size_t> ownerAt() const;
   // [begin, end) of the data tags of a subclass (after its first marker of that name); the
   // whole data part when the object has no such marker.
   std::pair<std::size_t, std::size_t> subclassRange(std::string_view marker) const;
   // Index of the first extended-data tag (1001), or tags.size().
   std::size_t xdataBegin() const;
+  // The end of the data part the look-ups read: the first embedded-object or extended-data
+  // tag (endsDataPart), or tags.size().
+  std::size_t dataEnd() const;
   const TagList& tags() const { return tags_; }
 
  private:

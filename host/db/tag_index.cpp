@@ -15,7 +15,7 @@ void TagIndex::build(const TagList& tags, std::uint32_t changeCount) {
   std::size_t i = 0;
   for (; i < tags.size(); ++i) {
     const int code = tags[i].code;
-    if (code == 1001) break;
+    if (endsDataPart(code)) break;
     if (code != 100) continue;
     if (markerCount_ > 0) markers_[markerCount_ - 1].end = static_cast<std::uint32_t>(i);
     // Marker positions are kept in 32 bits; a list longer than that is scanned instead.
@@ -25,15 +25,17 @@ void TagIndex::build(const TagList& tags, std::uint32_t changeCount) {
     }
     markers_[markerCount_++] = Marker{static_cast<std::uint32_t>(i), 0};
   }
-  xdata_ = i;
+  dataEnd_ = i;
   if (i >= UINT32_MAX) overflow_ = true;
   if (markerCount_ > 0 && !overflow_) markers_[markerCount_ - 1].end = static_cast<std::uint32_t>(i);
+  while (i < tags.size() && tags[i].code != 1001) ++i;
+  xdata_ = i;
   built_ = true;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> TagIndex::subclassRange(
     const TagList& tags, std::string_view marker) const {
-  if (marker.empty()) return std::pair<std::size_t, std::size_t>{0, xdata_};
+  if (marker.empty()) return std::pair<std::size_t, std::size_t>{0, dataEnd_};
   if (overflow_) return std::nullopt;
   if (lastFound_ < markerCount_ && sameShortText(tags[markers_[lastFound_].at].value(), marker))
     return std::pair<std::size_t, std::size_t>{markers_[lastFound_].at + 1, markers_[lastFound_].end};
@@ -44,7 +46,7 @@ std::optional<std::pair<std::size_t, std::size_t>> TagIndex::subclassRange(
     }
   // A subclass without its marker (R12 drawings, entities written without markers) has the
   // whole data part.
-  return std::pair<std::size_t, std::size_t>{0, xdata_};
+  return std::pair<std::size_t, std::size_t>{0, dataEnd_};
 }
 
 }  // namespace cadhost

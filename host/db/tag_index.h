@@ -62,6 +62,8 @@ class TagIndex {
 
   // Index of the first extended-data tag (1001), or the number of tags.
   std::size_t xdataBegin() const { return xdata_; }
+  // TagView::dataEnd: the first 101 or 1001, or the number of tags.
+  std::size_t dataEnd() const { return dataEnd_; }
   // [begin, end) of the data tags of the subclass `marker`, with the same answer as a scan
   // of the tags (see TagView::subclassRange); nothing when the object has more subclass
   // markers than the index keeps, and the caller must scan.
@@ -75,7 +77,7 @@ class TagIndex {
   static constexpr std::size_t kMaxMarkers = 8;
   struct Marker {
     std::uint32_t at;   // index of the 100 tag
-    std::uint32_t end;  // index of the next 100 tag, or the start of extended data
+    std::uint32_t end;  // index of the next 100 tag, or the end of the data part
   };
   // The marker found last; typed queries ask about one subclass many times in a row, so it
   // is compared first.
@@ -84,6 +86,7 @@ class TagIndex {
   std::size_t size_ = 0;
   std::uint32_t changeCount_ = 0;
   std::size_t xdata_ = 0;
+  std::size_t dataEnd_ = 0;
   std::uint32_t markerCount_ = 0;
   bool built_ = false;
   bool overflow_ = false;
@@ -127,7 +130,7 @@ void walkDataPart(const TagList& tags, Set& set) {
   const std::size_t n = tags.size();
   for (std::size_t i = 0; i < n; ++i) {
     const int code = tags[i].code;
-    if (code == 1001) break;
+    if (endsDataPart(code)) break;
     if (code == 100) {
       depth = 0;
     } else if (code == 102) {
@@ -141,8 +144,8 @@ void walkDataPart(const TagList& tags, Set& set) {
 // The rules of subclassRange and find in one walk over `tags`, offering every tag of the two
 // subclasses to its set (FixedCodeSet here, or findFirst2's set of codes given at run time;
 // a set has low, high, forget() and offer(), and keeps the last tag offered for each code):
-// a subclass is the range after the first marker of its name up to the next marker (or
-// extended data); a subclass whose marker the object lacks has all the data tags, which a
+// a subclass is the range after the first marker of its name up to the next marker (or the
+// end of the data part, endsDataPart); a subclass whose marker the object lacks has all the data tags, which a
 // second walk offers in the rare case; application groups are skipped, and each range
 // starts outside any group.
 template <class SetA, class SetB>
@@ -176,7 +179,7 @@ void walkTwoSubclasses(const TagList& tags, std::string_view markerA, SetA& a, s
     } else if (code == 102) {
       depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
       continue;
-    } else if (code == 1001) {
+    } else if (endsDataPart(code)) {
       break;
     } else if (!wantedHigh) {
       continue;

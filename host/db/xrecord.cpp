@@ -21,20 +21,26 @@ bool AcDbXrecord::isPointCode(int code) {
   return (code >= 10 && code <= 18) || (code >= 1010 && code <= 1013);
 }
 
-// The chain is every tag after the record's flag (280) in the AcDbXrecord subclass; a
-// record with subclass markers but not this one has no chain.
+// The chain is every tag after the record's flag (280) in the AcDbXrecord subclass, up to
+// the next marker or extended data (1001); a record with subclass markers but not this one
+// has no chain, and one without markers has all its tags up to extended data.
 static std::pair<std::size_t, std::size_t> chainRange(const AcDbXrecord& x) {
-  const cadhost::TagView v = x.view();
-  const std::size_t data = v.xdataBegin();
-  bool anyMarker = false, ours = false;
-  for (std::size_t i = 0; i < data && !ours; ++i)
-    if (x.tags()[i].code == 100) {
-      anyMarker = true;
-      ours = x.tags()[i].value() == "AcDbXrecord";
+  const cadhost::TagList& t = x.tags();
+  const std::size_t data = x.view().xdataBegin();
+  bool anyMarker = false;
+  std::size_t b = data;
+  for (std::size_t i = 0; i < data; ++i) {
+    if (t[i].code != 100) continue;
+    anyMarker = true;
+    if (t[i].value() == "AcDbXrecord") {
+      b = i + 1;
+      break;
     }
-  if (anyMarker && !ours) return {data, data};
-  auto [b, e] = v.subclassRange("AcDbXrecord");
-  if (b < e && x.tags()[b].code == 280) ++b;
+  }
+  if (!anyMarker) b = 0;
+  std::size_t e = b;
+  while (e < data && !(anyMarker && t[e].code == 100)) ++e;
+  if (b < e && t[b].code == 280) ++b;
   return {b, e};
 }
 

@@ -224,7 +224,7 @@ class Reader {
         if (t.code == fiveCode || t.code == 105) { handle = parseHex(t.value()).value_or(0); break; }
     }
     std::uint64_t owner = 0;
-    if (auto o = v.text("", 330)) owner = parseHex(*o).value_or(0);
+    if (auto o = v.ownerAt()) owner = parseHex(tags[*o].value()).value_or(0);
     if (handle != 0 && !text.empty()) obj->setFileText(text);
     else obj->mutableTags() = TagList(tags.begin(), tags.end());
     if (handle == 0) {

@@ -335,6 +335,17 @@ def main(outdir):
     describe(path, {h: ["vertices"] for h in (line.dxf.handle, circle.dxf.handle, text_.dxf.handle,
                                                moved.dxf.handle)}, expected)
 
+    # A multiline text with columns (R2018): the column data after group 101 repeats the
+    # codes of the location, direction, width and height.
+    doc = ezdxf.new("R2018")
+    doc.layers.add(LAYER)
+    mt = doc.modelspace().add_mtext_static_columns(
+        ["Column one", "Column two"], width=5.5, gutter_width=1.25, height=20.5,
+        dxfattribs={"insert": (2.5, 4.5, 0.75), "char_height": 1.25, "layer": LAYER})
+    path = os.path.join(outdir, "columns.dxf")
+    doc.saveas(path)
+    describe(path, {mt.dxf.handle: ["vertices"]}, expected)
+
     # R12: dimension styles hold a block name in group 5.
     doc, msp = new_doc("R12")
     c = msp.add_circle((3.25, -1.5), 2.5, dxfattribs={"layer": LAYER, "extrusion": MIRRORED})
