@@ -33,6 +33,9 @@ TEST(ContentNumber, DoublesUseSixSignificantDigitsAndThreeDigitExponents) {
       {999999.0, "999999"},
       {999999.5, "1e+006"},   // rounding carries into a new digit and switches to exponent form
       {9999995.0, "1e+007"},
+      {100000.5, "100000"},        // an exact tie goes to the even digit
+      {1234565.0, "1.23456e+006"},  // likewise
+      {0.1234565, "0.123456"},      // not a tie: the binary value lies below the half-way point
       {0.0001, "0.0001"},
       {0.00001, "1e-005"},
       {0.000123456789, "0.000123457"},
