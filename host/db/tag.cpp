@@ -70,6 +70,7 @@ std::optional<std::string_view> findTagInText(std::string_view text, std::string
     const std::string_view value = t.value();
     if (endsDataPart(tagCode)) break;
     if (tagCode == 100 && !marker.empty()) {
+      if (inTarget) return inRange;  // the subclass ended: nothing later changes the answer
       if (code == 100 && !depth) anywhere = value;  // a marker is a tag of the data part too
       inTarget = !seenTarget && value == marker;
       seenTarget = seenTarget || inTarget;
