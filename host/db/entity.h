@@ -209,7 +209,7 @@ class AcDbText : public AcDbEntity {
   Values values() const;
   std::u16string textString() const;
   AcGePoint3d position() const;
-  // The alignment point (group 11); (0, 0, 0) when the drawing has none.
+  // The alignment point (group 11) in world coordinates; (0, 0, 0) when the drawing has none.
   AcGePoint3d alignmentPoint() const;
   AcGeVector3d normal() const;
   double height() const;
@@ -232,7 +232,8 @@ class AcDbMText : public AcDbEntity {
   // Everything a multiline text holds, in one pass (see AcDbLine::values).
   Values values() const;
   AcGePoint3d location() const;
-  // The text's x direction: group 11, else from the rotation (group 50), else (1, 0, 0).
+  // The text's x direction: group 11, else from the rotation (group 50, degrees) in the
+  // plane of the text's normal, else (1, 0, 0).
   AcGeVector3d direction() const;
   double width() const;
   double textHeight() const;
