@@ -27,6 +27,7 @@ import re
 import sys
 
 import ezdxf
+from ezdxf.entities.boundary_paths import BoundaryPathType, EdgeType
 from ezdxf.math import OCS
 
 LAYER = "P"
@@ -123,9 +124,29 @@ def content(e, mode):
         v.i(1)
         v.i(0)
         v.i(colour)
+    elif kind == "HATCH":
+        v.d(math.radians(dxf.get("pattern_angle", 0)), dxf.get("pattern_scale", 1))
+        v.xyz(dxf.extrusion)
+        v.i(colour)
+        for path in e.paths:
+            if path.type == BoundaryPathType.POLYLINE:  # polyline loops write nothing
+                continue
+            for edge in path.edges:
+                if edge.type == EdgeType.LINE:
+                    v.d(edge.start[0], edge.start[1], edge.end[0], edge.end[1])
+                elif edge.type == EdgeType.ARC:
+                    v.d(edge.radius, edge.center[0], edge.center[1])
+                elif edge.type == EdgeType.ELLIPSE:
+                    major, ratio = edge.major_axis, edge.ratio
+                    v.d(edge.center[0], edge.center[1], -major[1] * ratio, major[0] * ratio)
+                    v.d(math.radians(edge.start_angle), math.radians(edge.end_angle))
     elif kind == "SOLID":
         v.xyz(dxf.extrusion)
         v.d(dxf.get("thickness", 0))
+        v.i(colour)
+    elif kind == "TRACE":
+        v.d(dxf.get("thickness", 0))
+        v.xyz(dxf.extrusion)
         v.i(colour)
     elif kind == "POINT":
         v.xyz(dxf.location)
@@ -164,7 +185,7 @@ def content(e, mode):
 
 
 CLASSES = {"LINE": "AcDbLine", "CIRCLE": "AcDbCircle", "ARC": "AcDbArc", "TEXT": "AcDbText", "MTEXT": "AcDbMText",
-           "SHAPE": "AcDbShape", "SOLID": "AcDbSolid", "POINT": "AcDbPoint", "ELLIPSE": "AcDbEllipse", "LWPOLYLINE": "AcDbPolyline"}
+           "SHAPE": "AcDbShape", "SOLID": "AcDbSolid", "HATCH": "AcDbHatch", "TRACE": "AcDbTrace", "POINT": "AcDbPoint", "ELLIPSE": "AcDbEllipse", "LWPOLYLINE": "AcDbPolyline"}
 
 
 def class_of(e):
@@ -223,8 +244,22 @@ def planar_entities(msp):
         for e in es:
             wanted[e.dxf.handle] = ["vertices"]
         wanted[es[4].dxf.handle] = ["vertices", "endpoints"]
-        # Classes whose points DXF keeps in world coordinates.
-        for e in (msp.add_line((1.5, 2.5, 3.5), (4.5, -6.25, 1.5), dxfattribs=ext),
+        # Hatch edges stay in the hatch's plane.
+        hatch = msp.add_hatch(color=2, dxfattribs=ext)
+        hatch.set_pattern_fill("ANSI31", scale=0.75, angle=15)
+        edges = hatch.paths.add_edge_path()
+        edges.add_line((0.5, 0.25), (10.5, 0.25))
+        edges.add_arc((10.5, 5.25), 5, -90, 90)
+        edges.add_ellipse((5.5, 10.25), (5, 1.5), 0.5, 0, 180)
+        edges.add_line((0.5, 10.25), (0.5, 0.25))
+        hatch.paths.add_polyline_path([(2, 2), (4, 2), (4, 4)])
+        wanted[hatch.dxf.handle] = ["vertices"]
+        # Classes whose points DXF keeps in world coordinates, or that write none.
+        major = {MIRRORED: (4, 1, 0), TILTED: (2.4, 1.8, 0), STEEP: (1, 0, 0.01)}[n]
+        for e in (msp.add_ellipse((1.25, 2.5, 0.5), major, 0.5, 0.25, 5, dxfattribs=ext),
+                  msp.add_solid([(0, 0), (1, 0), (0, 1)], dxfattribs={"thickness": 0.5, **ext}),
+                  msp.add_trace([(0, 0), (1, 0), (0, 1)], dxfattribs={"thickness": 0.25, **ext}),
+                  msp.add_line((1.5, 2.5, 3.5), (4.5, -6.25, 1.5), dxfattribs=ext),
                   msp.add_point((2.5, 3.5, 4.5), dxfattribs=ext),
                   msp.add_mtext("Tilted", dxfattribs={"insert": (2.5, 1.5, 0.5), "char_height": 1.25,
                                                       "rotation": 30, **ext})):
