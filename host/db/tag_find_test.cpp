@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/db/entity.h"
@@ -28,13 +29,15 @@ std::vector<Shape> Shapes() {
       {"codes before the first marker, no colour after it", "62\n9\n40\n7\n100\nAcDbEntity\n8\n0\n100\nAcDbCircle\n"},
       {"marker twice: only the first counts",
        "100\nAcDbEntity\n62\n1\n100\nAcDbCircle\n10\n1\n100\nAcDbEntity\n62\n2\n100\nAcDbCircle\n40\n8\n"},
-      {"repeated codes: the first counts", "100\nAcDbEntity\n62\n4\n62\n5\n100\nAcDbCircle\n40\n1\n40\n2\n10\n3\n10\n4\n"},
+      {"repeated codes: the last counts", "100\nAcDbEntity\n62\n4\n62\n5\n100\nAcDbCircle\n40\n1\n40\n2\n10\n3\n10\n4\n"},
       {"application groups are skipped",
        "100\nAcDbEntity\n102\n{APP\n62\n6\n102\n}\n62\n7\n100\nAcDbCircle\n102\n{APP\n40\n9\n10\n9\n102\n}\n40\n3\n"},
       {"a group left open runs to the next marker", "100\nAcDbEntity\n102\n{APP\n62\n6\n100\nAcDbCircle\n40\n3\n"},
       {"extended data ends the data", "100\nAcDbEntity\n100\nAcDbCircle\n1001\nAPP\n40\n5\n10\n5\n62\n5\n"},
       {"extended data without markers", "10\n1\n1001\nAPP\n40\n5\n62\n5\n"},
       {"missing subclass", "100\nAcDbEntity\n62\n2\n100\nAcDbLine\n10\n1\n40\n2\n"},
+      {"own marker missing, entity marker present", "100\nAcDbEntity\n62\n2\n10\n1\n20\n2\n40\n2\n62\n3\n"},
+      {"embedded object ends the data", "100\nAcDbEntity\n100\nAcDbCircle\n10\n1\n40\n2\n101\nEmbedded Object\n10\n9\n40\n9\n"},
       {"point whose y is not next", "100\nAcDbEntity\n100\nAcDbCircle\n10\n1\n40\n2\n20\n3\n30\n4\n"},
       {"point at the end", "100\nAcDbEntity\n100\nAcDbCircle\n40\n1\n10\n7\n"},
       {"no number", "100\nAcDbEntity\n62\nx\n100\nAcDbCircle\n40\nabc\n10\n\n20\n2\n"},
@@ -75,6 +78,40 @@ TEST(TagFindTest, OnePassLookUpsAnswerLikeSingleOnes) {
       EXPECT_EQ(view.pointAt(circleAt[0], 10, fallback).value(), view.point("AcDbCircle", 10).value_or(fallback))
           << shape.what;
     }
+  }
+}
+
+// The reading rules themselves: a value given twice counts with its last value, a subclass
+// whose marker is missing reads from the whole data part, and the data part ends at an
+// embedded object (101) or extended data (1001).
+TEST(TagFindTest, LookUpsReadTheLastValueOfTheirSubclassOrOfTheWholeDataPart) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* marker;
+    int code;
+    std::optional<std::string_view> value;
+  };
+  const Case cases[] = {
+      {"given twice", "100\nAcDbEntity\n100\nAcDbLine\n10\n1\n10\n2\n", "AcDbLine", 10, "2"},
+      {"twice, one in a group", "100\nAcDbLine\n10\n1\n102\n{APP\n10\n5\n102\n}\n", "AcDbLine", 10, "1"},
+      {"other subclass not read", "100\nAcDbEntity\n8\nA\n100\nAcDbLine\n10\n1\n100\nAcDbX\n10\n4\n", "AcDbLine", 10, "1"},
+      {"no markers", "8\nA\n10\n1\n10\n3\n", "AcDbLine", 10, "3"},
+      {"own marker missing", "100\nAcDbEntity\n8\nA\n10\n6\n", "AcDbLine", 10, "6"},
+      {"own marker missing, later subclass", "100\nAcDbEntity\n10\n6\n100\nAcDbX\n10\n7\n", "AcDbLine", 10, "7"},
+      {"embedded object", "100\nAcDbMText\n10\n1\n101\nEmbedded Object\n10\n9\n", "AcDbMText", 10, "1"},
+      {"extended data", "100\nAcDbLine\n10\n1\n1001\nAPP\n10\n9\n", "AcDbLine", 10, "1"},
+      {"layer given twice", "100\nAcDbEntity\n8\nA\n62\n1\n8\nB\n100\nAcDbLine\n", "AcDbEntity", 8, "B"},
+      {"nothing", "100\nAcDbEntity\n8\nA\n100\nAcDbLine\n11\n1\n", "AcDbLine", 10, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const TagList tags = splitTagLines(c.text);
+    TagIndex index;
+    index.build(tags, 0);
+    for (const TagView& view : {TagView(tags), TagView(tags, &index)}) {
+      EXPECT_EQ(view.text(c.marker, c.code), c.value) << c.what;
+    }
+    EXPECT_EQ(findTagInText(c.text, c.marker, c.code), c.value) << c.what << " (from the text)";
   }
 }
 
