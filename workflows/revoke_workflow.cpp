@@ -116,12 +116,15 @@ int RevokeSeal(std::u16string_view name) {
   storage::SealRecord record(storage::kCurrentLayout);
   std::memcpy(record.mutableBytes().data(), stored.data(), storage::kSealRecordSize);
 
-  int status = storage::kStatusNotFound;
-  if (SelectRevocationCertificate(record)) {
-    AcDbObjectId erasedImage;
-    status = storage::RemoveSealRecord(name, erasedImage);
-    if (status != 0) acedAlert(kRevokeFailedText);
-
+  if (!SelectRevocationCertificate(record)) return storage::kStatusNotFound;
+  AcDbObjectId erasedImage;
+  const int status = storage::RemoveSealRecord(name, erasedImage);
+  if (status != 0) {
+    // A revocation that was not made, or not saved, is not reported as one.
+    acedAlert(kRevokeFailedText);
+    return status;
+  }
+  {
     sealservice::SignLogRecord log;
     log.guid = LogGuidText(record.signTime());
     log.sealSource = record.item5();
@@ -147,7 +150,7 @@ int RevokeSeal(std::u16string_view name) {
   std::vector<std::u16string> left;
   storage::ListSealDictNames(left);
   if (left.empty()) RemoveTrackingData();
-  return status;
+  return 0;
 }
 
 }  // namespace workflows

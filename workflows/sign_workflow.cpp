@@ -1,5 +1,6 @@
 #include "workflows/sign_workflow.h"
 
+#include <map>
 #include <vector>
 
 #include "host/runtime/editor.h"
@@ -15,9 +16,11 @@
 #include "storage/records/seal_status.h"
 #include "storage/records/working_database.h"
 #include "ui/dlg_single_page_sign.h"
+#include "ui/remembered_values.h"
 #include "workflows/commands.h"
 #include "workflows/coverage_warning.h"
 #include "workflows/sign_log.h"
+#include "workflows/verify_workflow.h"
 #include "workflows/workflow_state.h"
 
 namespace workflows {
@@ -38,6 +41,36 @@ class PictureObjectWriter : public storage::SealBmpWriter {
 };
 
 void ErrorBox(const char16_t* text) { hostMessageBox(acedGetAcadFrame(), text, u"Error", HOST_MB_OK); }
+
+// The key device as the remembered PIN names it: its certificates, in order. Another device
+// put where this one was has other certificates, so it is asked for its own PIN.
+std::u16string DeviceIdentity(sealservice::ISign& service, int count) {
+  const int selected = service.GetCurrentIndex();
+  std::u16string identity;
+  for (int i = 0; i < count; ++i) {
+    if (service.SelectCert(i) != 0) continue;
+    identity += service.GetCertificate();
+    identity += u'\n';
+  }
+  if (selected >= 0 && selected < count) service.SelectCert(selected);
+  return identity;
+}
+
+// The seals of the drawing that no longer match it; signing over them is allowed, but the
+// new seal then covers a drawing that was changed after the older seals were made.
+std::vector<std::u16string> BrokenSeals() {
+  std::vector<std::u16string> names;
+  storage::ListSealDictNames(names);
+  std::vector<std::u16string> broken;
+  if (names.empty()) return broken;
+  std::map<std::u16string, VerifiedSeal> seals;
+  VerifyAllSeals(names, seals);
+  for (const std::u16string& name : names) {
+    const auto found = seals.find(name);
+    if (found != seals.end() && !found->second.facts.intact()) broken.push_back(name);
+  }
+  return broken;
+}
 
 std::u16string JoinLayers(const std::vector<std::u16string>& layers) {
   std::u16string joined;
@@ -61,6 +94,13 @@ bool OpenSigningSession() {
     ErrorBox(u"未检测到U-Key设备。");
     return false;
   }
+
+  // Every session starts from nothing of the last one: its seal texts and picture are not
+  // carried into this seal when a step below leaves them unset.
+  SealRecordString.clear();
+  SealPictureObject.reset();
+  const std::u16string device = DeviceIdentity(*service, count);
+  if (ui::Remembered().PinDevice != device) ui::CDlgSinglePageSign::ForgetPin();
 
   ui::CDlgSinglePageSign dialog(u"电子印章-单页签章");
   for (int i = 0; i < count; ++i) {
@@ -88,10 +128,17 @@ bool OpenSigningSession() {
   }
   CurrentSign->SetProperty(acedGetAcadFrame(), u"Main_HWND");
   CurrentSign->SelectCert(static_cast<int>(entry->index));
+  // The record holds the certificate in a field of fixed size; one that does not fit would
+  // be cut, and the seal could neither verify nor be revoked. Refused before the PIN is used.
+  if (storage::SealRecord probe; !probe.setKeyText(CurrentSign->GetCertificate())) {
+    acedAlert(kCertificateTooLongText);
+    return false;
+  }
   if (CurrentSign->VerifyPin(pin) != 0) {
     ui::CDlgSinglePageSign::ForgetPin();
     return false;
   }
+  ui::Remembered().PinDevice = device;
   if (CurrentSign->LoadSealInfo() != 0) return false;
   if (!SealPictureObject) SealPictureObject = CVEMO_Image::CreateInstance();
   if (CurrentSign->LoadSealPicture(*SealPictureObject) != 0) return false;
@@ -101,9 +148,18 @@ bool OpenSigningSession() {
 }
 
 void SignAtRectangle(const AcGePoint3d& first, const AcGePoint3d& corner, std::u16string_view name) {
+  CurrentSealRecord = storage::SealRecord(storage::kCurrentLayout);
   if (storage::SealRecordExists(name)) {
     acedAlert(kNameTakenText);
     return;
+  }
+  // ":" separates the names in the record's layer list; a name holding one would be read
+  // back as two layers, and the seal would be invalid from the start.
+  for (const std::u16string& layer : SignLayerList) {
+    if (layer.find(u':') != std::u16string::npos) {
+      acedAlert(kLayerNameColonText);
+      return;
+    }
   }
   // The layer text goes into a fixed field; a selection that does not fit is refused here,
   // before anything is collected or stored, instead of being cut (a cut list would protect
@@ -155,7 +211,11 @@ void SignAndStore(const AcDbObjectIdArray& entities, const AcGePoint3d& first, c
   input.keyText = keyText;
   input.signature = std::span<const std::uint8_t>(signature.data(), signatureLength);
   input.picture = picture.get();
-  if (storage::WriteSealRecord(input, record) != 0) acedAlert(kStoreFailedText);
+  // A seal that was not stored, or a drawing that was not saved, is no success to report.
+  if (storage::WriteSealRecord(input, record) != 0) {
+    acedAlert(kStoreFailedText);
+    return;
+  }
 
   sealservice::SignLogRecord log;
   log.guid = LogGuidText(record.signTime());
@@ -177,8 +237,6 @@ void SignAndStore(const AcDbObjectIdArray& entities, const AcGePoint3d& first, c
   log.flag = 1;
   log.resultText = u"成功";
   SendLogIfWanted(*CurrentSign, log);
-
-  storage::SetSignLayerLocked(true);
 }
 
 }  // namespace workflows
@@ -191,9 +249,14 @@ void SignCommand() {
     acedAlert(kOldDrawingText);
     return;
   }
+  if (const std::vector<std::u16string> broken = BrokenSeals(); !broken.empty()) {
+    std::u16string names;
+    for (const std::u16string& seal : broken) names += (names.empty() ? u"" : u", ") + seal;
+    acutPrintf(kBrokenSealsText, names.c_str());
+  }
   if (!OpenSigningSession()) return;
   const std::u16string name = storage::NextFreeSealDictName();
-  if (name == std::u16string(storage::kSealDictPrefix) + u"100") {
+  if (name.empty()) {
     acedAlert(kSealLimitText);
     return;
   }

@@ -36,17 +36,33 @@ std::vector<std::u16string> SplitLayers(const std::u16string& joined) {
   return layers;
 }
 
-// The DER bytes of Base64 certificate text, empty when it is not Base64.
+// The DER bytes of a certificate written as Base64 (on one line or broken into lines) or as
+// PEM; empty when the text is neither. Two texts name the same certificate when these agree.
 std::vector<std::uint8_t> CertificateBytes(const std::u16string& text) {
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----", kEnd = "-----END CERTIFICATE-----";
+  const std::string narrow = platform::Utf16ToUtf8Lossy(text);
+  std::string_view body = narrow;
+  if (const std::size_t begin = body.find(kBegin); begin != std::string_view::npos) {
+    body.remove_prefix(begin + kBegin.size());
+    const std::size_t end = body.find(kEnd);
+    if (end == std::string_view::npos) return {};
+    body = body.substr(0, end);
+  }
+  std::string base64;
+  for (const char c : body)
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') base64 += c;
   std::vector<std::uint8_t> der;
-  if (base64Decode(platform::Utf16ToUtf8Lossy(text), der) <= 0) der.clear();
+  if (base64Decode(base64, der) <= 0) der.clear();
   return der;
 }
 
 // The algorithm OID of the certificate the record names, for choosing the verifier.
 std::u16string RecordCertificateOid(const std::u16string& keyText) {
-  if (keyText.empty()) return {};
-  CVEMO_CertParser* parser = DecodeCert(keyText.c_str());
+  const std::vector<std::uint8_t> der = CertificateBytes(keyText);
+  if (der.empty()) return {};
+  const std::string base64 = base64Encode(der.data(), der.size());
+  const std::u16string canonical(base64.begin(), base64.end());
+  CVEMO_CertParser* parser = DecodeCert(canonical.c_str());
   if (parser == nullptr) return {};
   std::u16string oid = parser->GetSignatureAlgorithmOid();
   ReleaseCertParser(parser);
