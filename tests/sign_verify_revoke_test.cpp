@@ -180,6 +180,10 @@ TEST_F(SignVerifyRevokeTest, RevokedSlotIsFilledFirstAndOnlyTheSigningCertificat
 TEST_F(SignVerifyRevokeTest, RevokingTheLastSealRemovesTheListTexts) {
   ASSERT_EQ(sign("floor_plan.dxf", "last.dxf", 0, "WALLS").status, 0);
   ASSERT_EQ(sign("last.dxf", "last.dxf", 1, "DOORS").status, 0);
+  // Opened where the pictures are missing, the drawing gets its pictures rebuilt and the map.
+  ASSERT_EQ(shell("cd " + shellQuoted(root_->string()) + " && echo QUIT | XDG_DATA_HOME=" +
+                  shellQuoted(path("rebuilt").string()) + " prefix/bin/sealcad --ukey ukey shell last.dxf >/dev/null 2>&1"),
+            0);
   ASSERT_NE(slurp(path("last.dxf")).find("ExtraDie_XREC"), std::string::npos) << "the reload wrote the map";
   ASSERT_EQ(sealcad("revoke last.dxf SIGN_DICT0 --pin-file pin").status, 0);
   EXPECT_NE(slurp(path("last.dxf")).find("ExtraDie_XREC"), std::string::npos) << "one seal is left";

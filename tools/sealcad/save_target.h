@@ -1,0 +1,10 @@
+// The check sealcad makes of the file a command will save to, before the command uses the key
+// device: a signing or revocation whose result cannot be written must not happen at all.
+#pragma once
+
+#include <string>
+
+// True when `path` can be written as a drawing: its folder exists, is a folder this process
+// may create files in, and `path` itself is not a folder. Otherwise false with a message
+// naming the path in *message.
+bool CheckSaveTarget(const std::string& path, std::string* message);
