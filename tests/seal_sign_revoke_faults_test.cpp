@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "host/db/raster_image.h"
 #include "host/db/symbol_tables.h"
+#include "host/runtime/command_processor.h"
+#include "host/runtime/dynamic_linker.h"
+#include "platform/dui/scripted_frontend.h"
+#include "platform/dui/skin_window.h"
 #include "platform/os/codepage.h"
 #include "storage/placement/seal_layer.h"
 #include "storage/records/seal_data.h"
@@ -403,6 +409,148 @@ TEST_F(SealSignRevokeFaultsTest, HundredAndFirstSlotIsNeverUsed) {
   EXPECT_EQ(o.out, "");
   EXPECT_NE(o.err.find("您已达到文档最大签章上限!"), std::string::npos) << o.err;
   EXPECT_EQ(slurp(ws().path("beyond.dxf")).find("SIGN_DICT101"), std::string::npos);
+}
+
+// The signing dialog as a person at the installed module loaded into this host sees it: the
+// PIN it offers is kept before the scripted actions run.
+class SigningDialog : public dui::ScriptedFrontend {
+ public:
+  SigningDialog() : dui::ScriptedFrontend(nullptr) {}
+  int RunModal(dui::SkinWindow& window) override {
+    if (dui::Control* pin = window.FindControl(u"editKeyPin")) offeredPins.push_back(pin->GetText());
+    return dui::ScriptedFrontend::RunModal(window);
+  }
+  std::vector<std::u16string> offeredPins;
+};
+
+// One process signs several times, as in a CAD host: the installed module loaded here, the key
+// device a copy of the workspace's "ukey" in the folder "swap", and a seal service whose seal
+// texts give slot 1 a credit code and slot 0 none.
+class SigningInOneProcessTest : public SealSignRevokeFaultsTest {
+ protected:
+  static void SetUpTestSuite() {
+    Workspace& w = Workspace::Get();
+    if (!w.ready()) return;
+    const std::string at = "cd " + shellQuoted(w.root().string()) + " && ";
+    shell(at + "prefix/bin/sealcad --ukey ukey keys 2>/dev/null | sed -n 's/^ *serial: *//p' >ukey.serials");
+    std::istringstream serials(slurp(w.path("ukey.serials")));
+    std::string sm2, rsa;
+    serials >> sm2 >> rsa;
+    fs::create_directories(w.path("cloud3"));
+    WriteFile(w.path("cloud3/config.ini"), "[SERVER]\nPictureKey=TestPictureKey16\n");
+    WriteFile(w.path("cloud3/service.json"),
+              "{\"seals\": [{\"certSN\": \"" + sm2 +
+                  "\", \"signName\": \"测试院专用章\", \"signCode\": \"1101000000001\", \"signCompany\": \"测试院\","
+                  " \"signApp\": \"1,4\"},"
+                  " {\"certSN\": \"" + rsa +
+                  "\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\","
+                  " \"creditCode\": \"91110000MA0000002X\", \"signApp\": \"1,4\"}]}");
+    shell(at + "(prefix/bin/sealcloud --data cloud3 >cloud3/address 2>cloud3/errors & echo $! >cloud3.pid)");
+    std::string url;
+    for (int i = 0; i < 100 && url.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::string address = slurp(w.path("cloud3/address"));
+      const std::string lead = "listening on ";
+      if (address.rfind(lead, 0) == 0) url = address.substr(lead.size(), address.find('\n') - lead.size());
+    }
+    moduleProfile_ = new std::string(slurp(w.path("prefix/lib/sealcad/config.ini")));
+    ready_ = !sm2.empty() && !rsa.empty() && !url.empty();
+    WriteFile(w.path("prefix/lib/sealcad/config.ini"),
+              "[SERVER]\nSaasUrl=" + url + "/seal\nSaasNewUrl=" + url + "/log\nCYUrl=" + url + "/seal\nLogUrl=" + url +
+                  "/log\nPictureKey=TestPictureKey16\n[CONFIG]\nClientType=1\n");
+  }
+  static void TearDownTestSuite() {
+    Workspace& w = Workspace::Get();
+    if (moduleProfile_ != nullptr) WriteFile(w.path("prefix/lib/sealcad/config.ini"), *moduleProfile_);
+    if (fs::exists(w.path("cloud3.pid"))) shell("kill $(cat " + shellQuoted(w.path("cloud3.pid").string()) + ") 2>/dev/null");
+    delete moduleProfile_;
+    moduleProfile_ = nullptr;
+  }
+  void SetUp() override {
+    SealSignRevokeFaultsTest::SetUp();
+    ASSERT_TRUE(ready_) << slurp(ws().path("cloud3/errors"));
+    PutDevice("ukey");
+    setenv("SEALCAD_UKEY", ws().path("swap").c_str(), 1);
+    fs::create_directories(appData() / "VEMOData" / "Profile");
+    WriteFile(appData() / "VEMOData" / "Profile" / "config.ini", "[TSA]\nEnable=0\n");
+    testing::internal::CaptureStderr();  // the key library preload reports there
+    loaded_ = acrxDynamicLinker()->loadModule(
+        platform::Utf8ToUtf16Lossy(ws().path("prefix/lib/sealcad/ArxVemoCad.arx").string()).c_str(), false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded_) << acrxDynamicLinker()->lastError();
+  }
+  void TearDown() override {
+    if (loaded_) acrxDynamicLinker()->unloadModule(u"ArxVemoCad.arx", false);
+    unsetenv("SEALCAD_UKEY");
+    SealSignRevokeFaultsTest::TearDown();
+  }
+  // Puts a copy of the workspace's key device `name` where the module looks for its device.
+  void PutDevice(const std::string& name) {
+    ASSERT_EQ(shell("cd " + shellQuoted(ws().root().string()) + " && rm -rf swap && cp -r " + name + " swap"), 0);
+  }
+  // Runs the sign command with `dialog` answering the dialog and the corners answering the prompts.
+  void Sign(SigningDialog& dialog) {
+    ui.addAnswer(u"100,100");
+    ui.addAnswer(u"2000,1000");
+    dui::SetDefaultFrontend(&dialog);
+    EXPECT_TRUE(hostCommandProcessor().runCommand(u"GLOBAL_SIGNATURE"));
+    hostCommandProcessor().runQueuedStrings();
+    dui::SetDefaultFrontend(nullptr);
+  }
+  storage::SealRecord Record(std::u16string_view name) {
+    storage::SealRecord record;
+    std::vector<std::uint8_t> signature;
+    EXPECT_EQ(storage::ReadSealData(name, record, signature), 0);
+    return record;
+  }
+
+  bool loaded_ = false;
+  static bool ready_;
+  static std::string* moduleProfile_;
+};
+
+bool SigningInOneProcessTest::ready_ = false;
+std::string* SigningInOneProcessTest::moduleProfile_ = nullptr;
+
+TEST_F(SigningInOneProcessTest, EverySealStartsFromAnEmptyRecord) {
+  OpenDrawing("floor_plan.dxf", "twice.dxf");
+  for (const int cert : {1, 0}) {
+    SigningDialog dialog;
+    dialog.AddFor("SinglePageSign", dui::DialogAction::SelectItem(u"comboKeyName", cert));
+    dialog.AddFor("SinglePageSign", dui::DialogAction::TypeText(u"editKeyPin", u"135790"));
+    dialog.AddFor("SinglePageSign", dui::DialogAction::Click(u"btnOk"));
+    Sign(dialog);
+  }
+  EXPECT_TRUE(ui.alerts().empty()) << platform::Utf16ToUtf8Lossy(ui.alerts().front());
+  EXPECT_EQ(Record(u"SIGN_DICT0").creditCode(), u"91110000MA0000002X");
+  EXPECT_EQ(Record(u"SIGN_DICT1").signName(), u"测试院专用章");
+  EXPECT_EQ(Record(u"SIGN_DICT1").creditCode(), u"") << "the first seal's credit code was carried over";
+}
+
+TEST_F(SigningInOneProcessTest, RememberedPinIsOfferedOnlyToTheDeviceItWasTypedFor) {
+  OpenDrawing("floor_plan.dxf", "remembered.dxf");
+  SigningDialog first;
+  first.AddFor("SinglePageSign", dui::DialogAction::SelectItem(u"comboKeyName", 1));
+  first.AddFor("SinglePageSign", dui::DialogAction::TypeText(u"editKeyPin", u"135790"));
+  first.AddFor("SinglePageSign", dui::DialogAction::Click(u"checkRememberPin"));
+  first.AddFor("SinglePageSign", dui::DialogAction::Click(u"btnOk"));
+  Sign(first);
+  ASSERT_EQ(first.offeredPins, std::vector<std::u16string>{u""});
+
+  SigningDialog same;
+  same.AddFor("SinglePageSign", dui::DialogAction::Click(u"btnOk"));
+  Sign(same);
+  EXPECT_EQ(same.offeredPins, std::vector<std::u16string>{u"135790"}) << "the same device gets its PIN";
+
+  // Another device in the same folder.
+  ASSERT_NO_FATAL_FAILURE(PutDevice("rsa_only"));
+  SigningDialog other;
+  other.AddFor("SinglePageSign", dui::DialogAction::Click(u"btnClose"));
+  Sign(other);
+  EXPECT_EQ(other.offeredPins, std::vector<std::u16string>{u""}) << "another device is offered the first one's PIN";
+  std::vector<std::u16string> names;
+  storage::ListSealDictNames(names);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"SIGN_DICT0", u"SIGN_DICT1"}));
 }
 
 }  // namespace
