@@ -283,6 +283,8 @@ TEST_F(SealSignRevokeFaultsTest, RefusedCommandLeavesTheDrawingAlone) {
       {"sign, wrong PIN", "sign refused.dxf --cert 1 --pin-file wrong_pin --layers WALLS --at 1,1 --corner 900,900",
        "ukey"},
       {"sign, unknown layer", "sign refused.dxf --cert 1 --pin-file pin --layers NOPE --at 1,1 --corner 900,900", "ukey"},
+      {"sign, box under one unit wide", "sign refused.dxf --cert 1 --pin-file pin --layers WALLS --at 1,1 --corner 1.5,900",
+       "ukey"},
       {"revoke, wrong PIN", "revoke refused.dxf SIGN_DICT0 --pin-file wrong_pin", "ukey"},
       {"revoke, no such seal", "revoke refused.dxf SIGN_DICT5 --pin-file pin", "ukey"},
       {"revoke, another key's seal", "revoke refused.dxf SIGN_DICT0 --pin-file pin", "rsa_only"},
@@ -364,13 +366,18 @@ TEST_F(SealSignRevokeFaultsTest, LayerNameHoldingTheListSeparatorIsRefused) {
                    "floor_plan.dxf"),
             0)
       << slurp(ws().path("python.txt"));
-  fs::remove(ws().path("colon_signed.dxf"));
-  // Without --layers the dialog's own marks stand: every layer, "A:B" among them.
-  const Outcome o = ws().Sealcad("sign colon.dxf -o colon_signed.dxf --cert 1 --pin-file pin --at 1,1 --corner 900,900");
-  EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_EQ(o.out, "");
-  EXPECT_NE(o.err.find("所选保护图层的名称中含有"), std::string::npos) << o.err;
-  EXPECT_FALSE(fs::exists(ws().path("colon_signed.dxf")));
+  WriteFile(ws().path("wrong_pin"), "000000\n");
+  for (const char* pin : {"pin", "wrong_pin"}) {
+    fs::remove(ws().path("colon_signed.dxf"));
+    // Without --layers the dialog's own marks stand: every layer, "COLON:NAME" among them.
+    const Outcome o = ws().Sealcad(std::string("sign colon.dxf -o colon_signed.dxf --cert 1 --pin-file ") + pin +
+                                   " --at 1,1 --corner 900,900");
+    EXPECT_EQ(o.status, 1) << pin << ": " << o.err;
+    EXPECT_EQ(o.out, "") << pin;
+    EXPECT_NE(o.err.find("所选保护图层的名称中含有"), std::string::npos) << pin << ": " << o.err;
+    EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << pin << ": the PIN was tried: " << o.err;
+    EXPECT_FALSE(fs::exists(ws().path("colon_signed.dxf"))) << pin;
+  }
 }
 
 TEST_F(SealSignRevokeFaultsTest, SigningOverBrokenSealsWarns) {

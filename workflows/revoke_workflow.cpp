@@ -16,6 +16,7 @@
 #include "storage/records/seal_status.h"
 #include "storage/records/working_database.h"
 #include "ui/dlg_single_page_sign.h"
+#include "workflows/pin_device.h"
 #include "workflows/sign_log.h"
 
 namespace workflows {
@@ -91,6 +92,8 @@ bool SelectRevocationCertificate(const storage::SealRecord& record) {
     acedAlert(FindCertAlert(found));
     return false;
   }
+  const std::u16string device = DeviceIdentity(*service);
+  ForgetPinOfAnotherDevice(device);
   std::u16string name;
   if (service->GetCertDisplayName(index, name) != 0) name.clear();
   ui::CDlgSinglePageSign dialog(u"选择证书-撤销印章");
@@ -101,7 +104,10 @@ bool SelectRevocationCertificate(const storage::SealRecord& record) {
   dialog.ShowModal();
   if (dialog.cancelled()) return false;
   service->SelectCert(index);
-  if (service->VerifyPin(ui::CDlgSinglePageSign::SavedPin()) == 0) return true;
+  if (service->VerifyPin(ui::CDlgSinglePageSign::SavedPin()) == 0) {
+    TiePinToDevice(device);
+    return true;
+  }
   acedAlert(kLoginFailedText);
   return false;
 }

@@ -1,5 +1,6 @@
 #include "workflows/sign_workflow.h"
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -16,9 +17,9 @@
 #include "storage/records/seal_status.h"
 #include "storage/records/working_database.h"
 #include "ui/dlg_single_page_sign.h"
-#include "ui/remembered_values.h"
 #include "workflows/commands.h"
 #include "workflows/coverage_warning.h"
+#include "workflows/pin_device.h"
 #include "workflows/sign_log.h"
 #include "workflows/verify_workflow.h"
 #include "workflows/workflow_state.h"
@@ -41,20 +42,6 @@ class PictureObjectWriter : public storage::SealBmpWriter {
 };
 
 void ErrorBox(const char16_t* text) { hostMessageBox(acedGetAcadFrame(), text, u"Error", HOST_MB_OK); }
-
-// The key device as the remembered PIN names it: its certificates, in order. Another device
-// put where this one was has other certificates, so it is asked for its own PIN.
-std::u16string DeviceIdentity(sealservice::ISign& service, int count) {
-  const int selected = service.GetCurrentIndex();
-  std::u16string identity;
-  for (int i = 0; i < count; ++i) {
-    if (service.SelectCert(i) != 0) continue;
-    identity += service.GetCertificate();
-    identity += u'\n';
-  }
-  if (selected >= 0 && selected < count) service.SelectCert(selected);
-  return identity;
-}
 
 // The seals of the drawing that no longer match it; signing over them is allowed, but the
 // new seal then covers a drawing that was changed after the older seals were made.
@@ -99,8 +86,8 @@ bool OpenSigningSession() {
   // carried into this seal when a step below leaves them unset.
   SealRecordString.clear();
   SealPictureObject.reset();
-  const std::u16string device = DeviceIdentity(*service, count);
-  if (ui::Remembered().PinDevice != device) ui::CDlgSinglePageSign::ForgetPin();
+  const std::u16string device = DeviceIdentity(*service);
+  ForgetPinOfAnotherDevice(device);
 
   ui::CDlgSinglePageSign dialog(u"电子印章-单页签章");
   for (int i = 0; i < count; ++i) {
@@ -120,6 +107,14 @@ bool OpenSigningSession() {
   if (entry == nullptr) return false;
   const std::u16string pin = ui::CDlgSinglePageSign::SavedPin();
   SignLayerList = ui::CDlgSinglePageSign::ProtectedLayers();
+  // ":" separates the names in the record's layer list; a name holding one would be read back
+  // as two layers, and the seal would be invalid from the start. Refused before the PIN is used.
+  for (const std::u16string& layer : SignLayerList) {
+    if (layer.find(u':') != std::u16string::npos) {
+      acedAlert(kLayerNameColonText);
+      return false;
+    }
+  }
 
   CurrentSign = sealservice::SignManager::Instance().Get(static_cast<int>(entry->keyType));
   if (CurrentSign == nullptr) {
@@ -138,7 +133,7 @@ bool OpenSigningSession() {
     ui::CDlgSinglePageSign::ForgetPin();
     return false;
   }
-  ui::Remembered().PinDevice = device;
+  TiePinToDevice(device);
   if (CurrentSign->LoadSealInfo() != 0) return false;
   if (!SealPictureObject) SealPictureObject = CVEMO_Image::CreateInstance();
   if (CurrentSign->LoadSealPicture(*SealPictureObject) != 0) return false;
@@ -153,14 +148,7 @@ void SignAtRectangle(const AcGePoint3d& first, const AcGePoint3d& corner, std::u
     acedAlert(kNameTakenText);
     return;
   }
-  // ":" separates the names in the record's layer list; a name holding one would be read
-  // back as two layers, and the seal would be invalid from the start.
-  for (const std::u16string& layer : SignLayerList) {
-    if (layer.find(u':') != std::u16string::npos) {
-      acedAlert(kLayerNameColonText);
-      return;
-    }
-  }
+
   // The layer text goes into a fixed field; a selection that does not fit is refused here,
   // before anything is collected or stored, instead of being cut (a cut list would protect
   // fewer layers than the user chose, and verification would read a different list).
@@ -273,6 +261,12 @@ void SignCommand() {
   }
   if (first[0] == corner[0] || first[1] == corner[1]) {
     acedAlert(kFlatRectangleText);
+    return;
+  }
+  // The picture is fitted in whole drawing units: a box under one unit either way leaves it
+  // without extent.
+  if (std::abs(first[0] - corner[0]) < 1 || std::abs(first[1] - corner[1]) < 1) {
+    acedAlert(kSmallRectangleText);
     return;
   }
   SignAtRectangle(AcGePoint3d{first[0], first[1], 0}, AcGePoint3d{corner[0], corner[1], 0}, name);

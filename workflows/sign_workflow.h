@@ -20,6 +20,7 @@ inline constexpr char16_t kSealLimitText[] = u"您已达到文档最大签章上
 inline constexpr char16_t kPointErrorText[] = u"插入点错误\n";
 inline constexpr char16_t kCornerErrorText[] = u"结束点错误\n";
 inline constexpr char16_t kFlatRectangleText[] = u"您绘制的矩形区在一条直线，请重新绘制\n";
+inline constexpr char16_t kSmallRectangleText[] = u"您绘制的矩形区太小，无法放置印章图片，请重新绘制\n";
 inline constexpr char16_t kNameTakenText[] = u"已有同名签章!";
 inline constexpr char16_t kNoServiceText[] = u"您的ukey未成功加载！";
 inline constexpr char16_t kSignRefusedText[] = u"证书文件不存在或出错!";
