@@ -148,7 +148,6 @@ void SignAtRectangle(const AcGePoint3d& first, const AcGePoint3d& corner, std::u
     acedAlert(kNameTakenText);
     return;
   }
-
   // The layer text goes into a fixed field; a selection that does not fit is refused here,
   // before anything is collected or stored, instead of being cut (a cut list would protect
   // fewer layers than the user chose, and verification would read a different list).

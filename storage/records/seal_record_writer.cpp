@@ -18,7 +18,7 @@ namespace storage {
 namespace {
 
 // Copies the information items into the record. Items are counted from 1; an empty item
-// keeps what the field held, because the sign command reuses one record for every seal.
+// leaves its field as it was (empty in the fresh record the sign command starts each seal from).
 void FillInformation(std::u16string_view info, SealRecord& record) {
   auto item = [&](int n) { return getField(info, u'@', n); };
   auto put = [&](TextField field, int n) {
