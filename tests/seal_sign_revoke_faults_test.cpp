@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 
 #include "host/db/raster_image.h"
 #include "host/db/symbol_tables.h"
@@ -430,52 +428,13 @@ class SigningDialog : public dui::ScriptedFrontend {
   std::vector<std::u16string> offeredPins;
 };
 
-// One process signs several times, as in a CAD host: the installed module loaded here, the key
-// device a copy of the workspace's "ukey" in the folder "swap", and a seal service whose seal
-// texts give slot 1 a credit code and slot 0 none.
+// One process signs several times, as in a CAD host: the installed module loaded here and the
+// key device a copy of the workspace's "ukey" in the folder "swap". The workspace's seal
+// service gives slot 1's seal a credit code and slot 0's none.
 class SigningInOneProcessTest : public SealSignRevokeFaultsTest {
  protected:
-  static void SetUpTestSuite() {
-    Workspace& w = Workspace::Get();
-    if (!w.ready()) return;
-    const std::string at = "cd " + shellQuoted(w.root().string()) + " && ";
-    shell(at + "prefix/bin/sealcad --ukey ukey keys 2>/dev/null | sed -n 's/^ *serial: *//p' >ukey.serials");
-    std::istringstream serials(slurp(w.path("ukey.serials")));
-    std::string sm2, rsa;
-    serials >> sm2 >> rsa;
-    fs::create_directories(w.path("cloud3"));
-    WriteFile(w.path("cloud3/config.ini"), "[SERVER]\nPictureKey=TestPictureKey16\n");
-    WriteFile(w.path("cloud3/service.json"),
-              "{\"seals\": [{\"certSN\": \"" + sm2 +
-                  "\", \"signName\": \"测试院专用章\", \"signCode\": \"1101000000001\", \"signCompany\": \"测试院\","
-                  " \"signApp\": \"1,4\"},"
-                  " {\"certSN\": \"" + rsa +
-                  "\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\","
-                  " \"creditCode\": \"91110000MA0000002X\", \"signApp\": \"1,4\"}]}");
-    shell(at + "(prefix/bin/sealcloud --data cloud3 >cloud3/address 2>cloud3/errors & echo $! >cloud3.pid)");
-    std::string url;
-    for (int i = 0; i < 100 && url.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      const std::string address = slurp(w.path("cloud3/address"));
-      const std::string lead = "listening on ";
-      if (address.rfind(lead, 0) == 0) url = address.substr(lead.size(), address.find('\n') - lead.size());
-    }
-    moduleProfile_ = new std::string(slurp(w.path("prefix/lib/sealcad/config.ini")));
-    ready_ = !sm2.empty() && !rsa.empty() && !url.empty();
-    WriteFile(w.path("prefix/lib/sealcad/config.ini"),
-              "[SERVER]\nSaasUrl=" + url + "/seal\nSaasNewUrl=" + url + "/log\nCYUrl=" + url + "/seal\nLogUrl=" + url +
-                  "/log\nPictureKey=TestPictureKey16\n[CONFIG]\nClientType=1\n");
-  }
-  static void TearDownTestSuite() {
-    Workspace& w = Workspace::Get();
-    if (moduleProfile_ != nullptr) WriteFile(w.path("prefix/lib/sealcad/config.ini"), *moduleProfile_);
-    if (fs::exists(w.path("cloud3.pid"))) shell("kill $(cat " + shellQuoted(w.path("cloud3.pid").string()) + ") 2>/dev/null");
-    delete moduleProfile_;
-    moduleProfile_ = nullptr;
-  }
   void SetUp() override {
     SealSignRevokeFaultsTest::SetUp();
-    ASSERT_TRUE(ready_) << slurp(ws().path("cloud3/errors"));
     PutDevice("ukey");
     setenv("SEALCAD_UKEY", ws().path("swap").c_str(), 1);
     fs::create_directories(appData() / "VEMOData" / "Profile");
@@ -512,12 +471,7 @@ class SigningInOneProcessTest : public SealSignRevokeFaultsTest {
   }
 
   bool loaded_ = false;
-  static bool ready_;
-  static std::string* moduleProfile_;
 };
-
-bool SigningInOneProcessTest::ready_ = false;
-std::string* SigningInOneProcessTest::moduleProfile_ = nullptr;
 
 TEST_F(SigningInOneProcessTest, EverySealStartsFromAnEmptyRecord) {
   OpenDrawing("floor_plan.dxf", "twice.dxf");
