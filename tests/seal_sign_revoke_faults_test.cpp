@@ -302,7 +302,7 @@ TEST_F(SealSignRevokeFaultsTest, RefusedCommandLeavesTheDrawingAlone) {
   EXPECT_FALSE(fs::exists(ws().path("refused_out.dxf")));
 }
 
-TEST_F(SealSignRevokeFaultsTest, SignerCheckComparesTheCertificateNotItsText) {
+TEST_F(SealSignRevokeFaultsTest, CertificateInLinesOrPemVerifiesAndRevokes) {
   ASSERT_EQ(ws().Sign("floor_plan.dxf", "der.dxf", 1, "WALLS").status, 0);
   const std::u16string keyText = ReadRecord("der.dxf").keyText();
   acDocManagerPtr()->closeAll();
@@ -325,6 +325,10 @@ TEST_F(SealSignRevokeFaultsTest, SignerCheckComparesTheCertificateNotItsText) {
     const Json::Value drawing = ws().VerifyJson("der_text.dxf", &status);
     EXPECT_EQ(status, 0) << c.name << ": " << drawing;
     EXPECT_TRUE(drawing["seals"][0]["valid"].asBool()) << c.name << ": " << drawing["seals"][0]["reason"];
+    // The holder of that certificate can still revoke the seal.
+    const Outcome revoked = ws().Sealcad("revoke der_text.dxf SIGN_DICT0 --pin-file pin");
+    EXPECT_EQ(revoked.status, 0) << c.name << ": " << revoked.err;
+    EXPECT_EQ(revoked.out, "SIGN_DICT0 revoked\n") << c.name;
   }
 }
 

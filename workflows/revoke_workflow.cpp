@@ -18,6 +18,7 @@
 #include "ui/dlg_single_page_sign.h"
 #include "workflows/pin_device.h"
 #include "workflows/sign_log.h"
+#include "workflows/signer_certificate.h"
 
 namespace workflows {
 namespace {
@@ -87,7 +88,9 @@ bool SelectRevocationCertificate(const storage::SealRecord& record) {
     return false;
   }
   int index = -1;
-  const int found = service->FindCert(record.keyText(), index);
+  // The record may hold its certificate in lines or as PEM; the key library reads one line.
+  const std::u16string certificate = CanonicalCertificateText(record.keyText());
+  const int found = service->FindCert(certificate.empty() ? record.keyText() : certificate, index);
   if (found != 0) {
     acedAlert(FindCertAlert(found));
     return false;

@@ -13,8 +13,6 @@
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_status.h"
 #include "storage/records/working_database.h"
-#include "support/helpers.h"
-#include "platform/os/codepage.h"
 #include "workflows/content_cache.h"
 #include "workflows/seal_claims.h"
 #include "workflows/signer_certificate.h"
@@ -36,32 +34,10 @@ std::vector<std::u16string> SplitLayers(const std::u16string& joined) {
   return layers;
 }
 
-// The DER bytes of a certificate written as Base64 (on one line or broken into lines) or as
-// PEM; empty when the text is neither. Two texts name the same certificate when these agree.
-std::vector<std::uint8_t> CertificateBytes(const std::u16string& text) {
-  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----", kEnd = "-----END CERTIFICATE-----";
-  const std::string narrow = platform::Utf16ToUtf8Lossy(text);
-  std::string_view body = narrow;
-  if (const std::size_t begin = body.find(kBegin); begin != std::string_view::npos) {
-    body.remove_prefix(begin + kBegin.size());
-    const std::size_t end = body.find(kEnd);
-    if (end == std::string_view::npos) return {};
-    body = body.substr(0, end);
-  }
-  std::string base64;
-  for (const char c : body)
-    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') base64 += c;
-  std::vector<std::uint8_t> der;
-  if (base64Decode(base64, der) <= 0) der.clear();
-  return der;
-}
-
 // The algorithm OID of the certificate the record names, for choosing the verifier.
 std::u16string RecordCertificateOid(const std::u16string& keyText) {
-  const std::vector<std::uint8_t> der = CertificateBytes(keyText);
-  if (der.empty()) return {};
-  const std::string base64 = base64Encode(der.data(), der.size());
-  const std::u16string canonical(base64.begin(), base64.end());
+  const std::u16string canonical = CanonicalCertificateText(keyText);
+  if (canonical.empty()) return {};
   CVEMO_CertParser* parser = DecodeCert(canonical.c_str());
   if (parser == nullptr) return {};
   std::u16string oid = parser->GetSignatureAlgorithmOid();
@@ -128,8 +104,8 @@ Integrity CheckSignature(const storage::SealRecord& record, const storage::SealR
   if (RunVerifier(record, layout, stored, content, facts) != 0) return Integrity::kSignatureInvalid;
   // The record's certificate is what revocation and the certificate window trust; a
   // signature made with any other certificate does not vouch for this record.
-  const std::vector<std::uint8_t> claimed = CertificateBytes(record.keyText());
-  if (claimed.empty() || claimed != CertificateBytes(facts.signer.certificate)) return Integrity::kSignerMismatch;
+  const std::vector<std::uint8_t> claimed = CertificateDer(record.keyText());
+  if (claimed.empty() || claimed != CertificateDer(facts.signer.certificate)) return Integrity::kSignerMismatch;
   return Integrity::kIntact;
 }
 
