@@ -227,6 +227,8 @@ TEST_F(SignVerifyRevokeTest, UsageAndUnreadableDrawingsGiveTheirStatuses) {
       {"revoke floor_plan.dxf SIGN_DICT100", 64},
       {"sign floor_plan.dxf --at 1", 64},
       {"sign floor_plan.dxf -o x.dxf --cert 0 --pin-file pin --layers NOPE --at 1,1 --corner 2,2", 1},
+      {"sign no/such/folder.dxf --cert 0 --pin-file pin --layers WALLS --at 1,1 --corner 2,2", 3},
+      {"revoke no/such/folder.dxf SIGN_DICT0 --pin-file pin", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(sealcad(c.args).status, c.status) << c.args;
 }

@@ -36,7 +36,9 @@ int runRevoke(const GlobalOptions& global, const ParsedCommand& command) {
   HostSession session(host, global);
   if (!LoadModuleOrSay(session, "revoke")) return session.finish(kExitRefused);
   std::string message;
-  if (!CheckSaveTarget(request.output.value_or(request.drawing), &message)) {
+  // Saved in place, a drawing that cannot be found is reported as unreadable when it is opened.
+  if (SavedTargetNeedsCheck(request.drawing, request.output) &&
+      !CheckSaveTarget(request.output.value_or(request.drawing), &message)) {
     std::cerr << "sealcad: " << message << "\n";
     return session.finish(kExitUnwritable);
   }

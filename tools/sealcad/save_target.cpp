@@ -34,3 +34,8 @@ bool CheckSaveTarget(const std::string& path, std::string* message) {
   }
   return true;
 }
+
+bool SavedTargetNeedsCheck(const std::string& drawing, const std::optional<std::string>& output) {
+  struct stat st {};
+  return output.has_value() || ::lstat(drawing.c_str(), &st) == 0;
+}
