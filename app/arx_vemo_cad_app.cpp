@@ -8,6 +8,7 @@
 #include "host/runtime/document_manager.h"
 #include "host/runtime/dynamic_linker.h"
 #include "host/runtime/editor.h"
+#include "ui/remembered_values.h"
 
 CArxVemoCadApp::CArxVemoCadApp()
     : AcRxArxApp(/*unlocked=*/true, /*mdiAware=*/true, ModuleClassTable(), FrameCommandTable()) {}
@@ -38,8 +39,8 @@ AcRx::AppRetCode CArxVemoCadApp::On_kUnloadAppMsg(void* appId) {
   RemoveSealCommandGroups();
   if (auto* linker = static_cast<AcRxDynamicLinker*>(acrxSysRegistry()->at(ACRX_DYNAMIC_LINKER)))
     (void)linker->unloadModule(kImageModuleName, false);
-  // The names in the protected-layer list of the last signing are owned by the list's
-  // entries, so unloading has nothing to free there; the list keeps its entries.
+  // The remembered PIN and dialog choices do not outlive the module.
+  ui::WipeRememberedValues();
   return status;
 }
 

@@ -10,6 +10,7 @@
 #include "host/runtime/dynamic_linker.h"
 #include "host/runtime/scripted_frontend.h"
 #include "sealservice/sign_manager.h"
+#include "ui/remembered_values.h"
 
 namespace {
 
@@ -64,6 +65,27 @@ TEST_F(ArxVemoCadAppTest, FailuresAtStartStillLeaveCommandsAndServiceInPlace) {
   EXPECT_FALSE(acedRegCmds()->lookup(u"GLOBAL_SIGNATURE").has_value());
   EXPECT_FALSE(acedRegCmds()->hasGroup(u"MyGroup"));
   EXPECT_NE(sealservice::SignManager::Instance().Get(1), nullptr) << "the service outlives the unload";
+}
+
+TEST_F(ArxVemoCadAppTest, UnloadWipesTheRememberedPinAndDialogValues) {
+  CArxVemoCadApp app;
+  int appId = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(app.Dispatch(AcRx::kInitAppMsg, &appId), AcRx::kRetOK);
+  testing::internal::GetCapturedStderr();
+  ui::RememberedValues& values = ui::Remembered();
+  values.RememberPin = true;
+  values.SavedPin = u"135790";
+  values.PinDevice = u"certificate";
+  values.LastKeyName = u"李工";
+  values.ProtectedLayers = {u"WALLS"};
+
+  EXPECT_EQ(app.Dispatch(AcRx::kUnloadAppMsg, &appId), AcRx::kRetOK);
+  EXPECT_FALSE(values.RememberPin);
+  EXPECT_TRUE(values.SavedPin.empty());
+  EXPECT_TRUE(values.PinDevice.empty());
+  EXPECT_TRUE(values.LastKeyName.empty());
+  EXPECT_TRUE(values.ProtectedLayers.empty());
 }
 
 }  // namespace

@@ -141,5 +141,26 @@ TEST_F(SealSignLogTest, PlatformDeploymentSendsOneLogWithItsMembersAndSaasSendsN
   }
 }
 
+// A seal whose drawing could not be saved (the disk full at the save's first write, made so
+// by the preloaded fault library) was never made: nothing is printed, the exit status is 4 and
+// no log reports a success.
+TEST_F(SealSignLogTest, FailedSaveSendsNoLogAndPrintsNoSeal) {
+  UseClientType("0");
+  const std::size_t before = LogLines().size();
+  fs::remove(ws().path("unsaved.dxf"));
+  const std::string command = "cd " + shellQuoted(ws().root().string()) + " && LD_PRELOAD=" +
+                              shellQuoted(env("SEALCAD_SAVE_FAULT_LIB", "")) +
+                              " SEALCAD_SAVE_FAULT_AT=2 SEALCAD_SAVE_FAULT_MODE=fail XDG_DATA_HOME=" +
+                              shellQuoted(ws().path("appdata").string()) +
+                              " prefix/bin/sealcad --ukey cloudkey sign floor_plan.dxf -o unsaved.dxf --cert 0"
+                              " --pin-file pin --layers WALLS --at 100,100 --corner 2000,2000"
+                              " </dev/null >stdout.txt 2>stderr.txt";
+  ASSERT_FALSE(env("SEALCAD_SAVE_FAULT_LIB", "").empty());
+  EXPECT_EQ(shell(command), 4) << slurp(ws().path("stderr.txt"));
+  EXPECT_EQ(slurp(ws().path("stdout.txt")), "");
+  EXPECT_FALSE(fs::exists(ws().path("unsaved.dxf")));
+  EXPECT_EQ(LogLines().size(), before) << LogLines().back();
+}
+
 }  // namespace
 }  // namespace sealtest

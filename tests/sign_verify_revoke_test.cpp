@@ -210,6 +210,10 @@ TEST_F(SignVerifyRevokeTest, RevokedSlotIsFilledFirstAndOnlyTheSigningCertificat
 TEST_F(SignVerifyRevokeTest, RevokingTheLastSealRemovesTheListTexts) {
   ASSERT_EQ(sign("floor_plan.dxf", "last.dxf", 0, "WALLS").status, 0);
   ASSERT_EQ(sign("last.dxf", "last.dxf", 1, "DOORS").status, 0);
+  // Opened where the pictures are missing, the drawing gets its pictures rebuilt and the map.
+  ASSERT_EQ(shell("cd " + shellQuoted(root_->string()) + " && echo QUIT | XDG_DATA_HOME=" +
+                  shellQuoted(path("rebuilt").string()) + " prefix/bin/sealcad --ukey ukey shell last.dxf >/dev/null 2>&1"),
+            0);
   ASSERT_NE(slurp(path("last.dxf")).find("ExtraDie_XREC"), std::string::npos) << "the reload wrote the map";
   ASSERT_EQ(sealcad("revoke last.dxf SIGN_DICT0 --pin-file pin").status, 0);
   EXPECT_NE(slurp(path("last.dxf")).find("ExtraDie_XREC"), std::string::npos) << "one seal is left";
@@ -253,6 +257,8 @@ TEST_F(SignVerifyRevokeTest, UsageAndUnreadableDrawingsGiveTheirStatuses) {
       {"revoke floor_plan.dxf SIGN_DICT100", 64},
       {"sign floor_plan.dxf --at 1", 64},
       {"sign floor_plan.dxf -o x.dxf --cert 0 --pin-file pin --layers NOPE --at 1,1 --corner 2,2", 1},
+      {"sign no/such/folder.dxf --cert 0 --pin-file pin --layers WALLS --at 1,1 --corner 2,2", 3},
+      {"revoke no/such/folder.dxf SIGN_DICT0 --pin-file pin", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(sealcad(c.args).status, c.status) << c.args;
 }

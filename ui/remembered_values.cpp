@@ -19,6 +19,7 @@ void ForgetPin() {
   RememberedValues& values = Remembered();
   values.RememberPin = false;
   WipeText(values.SavedPin);
+  values.PinDevice.clear();
 }
 
 void WipeRememberedValues() {

@@ -12,6 +12,9 @@ namespace ui {
 struct RememberedValues {
   bool RememberPin = false;                   // "checkRememberPin" at the last confirmation
   std::u16string SavedPin;                    // PIN typed at the last confirmation
+  // The key device the saved PIN belongs to, as the sign command names it (its certificates).
+  // The PIN is offered again only to the same device.
+  std::u16string PinDevice;
   std::u16string LastKeyName;                 // entry chosen at the last confirmation
   std::vector<std::u16string> ProtectedLayers;  // layers marked at the last confirmation
 };

@@ -16,7 +16,9 @@
 #include "storage/records/seal_status.h"
 #include "storage/records/working_database.h"
 #include "ui/dlg_single_page_sign.h"
+#include "workflows/pin_device.h"
 #include "workflows/sign_log.h"
+#include "workflows/signer_certificate.h"
 
 namespace workflows {
 namespace {
@@ -86,11 +88,15 @@ bool SelectRevocationCertificate(const storage::SealRecord& record) {
     return false;
   }
   int index = -1;
-  const int found = service->FindCert(record.keyText(), index);
+  // The record may hold its certificate in lines or as PEM; the key library reads one line.
+  const std::u16string certificate = CanonicalCertificateText(record.keyText());
+  const int found = service->FindCert(certificate.empty() ? record.keyText() : certificate, index);
   if (found != 0) {
     acedAlert(FindCertAlert(found));
     return false;
   }
+  const std::u16string device = DeviceIdentity(*service);
+  ForgetPinOfAnotherDevice(device);
   std::u16string name;
   if (service->GetCertDisplayName(index, name) != 0) name.clear();
   ui::CDlgSinglePageSign dialog(u"选择证书-撤销印章");
@@ -101,7 +107,10 @@ bool SelectRevocationCertificate(const storage::SealRecord& record) {
   dialog.ShowModal();
   if (dialog.cancelled()) return false;
   service->SelectCert(index);
-  if (service->VerifyPin(ui::CDlgSinglePageSign::SavedPin()) == 0) return true;
+  if (service->VerifyPin(ui::CDlgSinglePageSign::SavedPin()) == 0) {
+    TiePinToDevice(device);
+    return true;
+  }
   acedAlert(kLoginFailedText);
   return false;
 }
@@ -116,12 +125,15 @@ int RevokeSeal(std::u16string_view name) {
   storage::SealRecord record(storage::kCurrentLayout);
   std::memcpy(record.mutableBytes().data(), stored.data(), storage::kSealRecordSize);
 
-  int status = storage::kStatusNotFound;
-  if (SelectRevocationCertificate(record)) {
-    AcDbObjectId erasedImage;
-    status = storage::RemoveSealRecord(name, erasedImage);
-    if (status != 0) acedAlert(kRevokeFailedText);
-
+  if (!SelectRevocationCertificate(record)) return storage::kStatusNotFound;
+  AcDbObjectId erasedImage;
+  const int status = storage::RemoveSealRecord(name, erasedImage);
+  if (status != 0) {
+    // A revocation that was not made, or not saved, is not reported as one.
+    acedAlert(kRevokeFailedText);
+    return status;
+  }
+  {
     sealservice::SignLogRecord log;
     log.guid = LogGuidText(record.signTime());
     log.sealSource = record.item5();
@@ -147,7 +159,7 @@ int RevokeSeal(std::u16string_view name) {
   std::vector<std::u16string> left;
   storage::ListSealDictNames(left);
   if (left.empty()) RemoveTrackingData();
-  return status;
+  return 0;
 }
 
 }  // namespace workflows

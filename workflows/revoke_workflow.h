@@ -25,7 +25,8 @@ inline constexpr char16_t kWrongCertText[] = u"请插入签章时使用的证书
 bool SelectRevocationCertificate(const storage::SealRecord& record);
 
 // 0 when revoked; 11 when the seal is missing or the certificate step failed; otherwise the
-// status of removing the seal's entries.
+// status of removing the seal's entries (kStatusSaveFailed when the drawing was not saved),
+// after the alert "撤章失败!". The revocation log is sent only for a revocation that was saved.
 int RevokeSeal(std::u16string_view name);
 
 }  // namespace workflows

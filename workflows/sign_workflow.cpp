@@ -1,5 +1,7 @@
 #include "workflows/sign_workflow.h"
 
+#include <cmath>
+#include <map>
 #include <vector>
 
 #include "host/runtime/editor.h"
@@ -17,7 +19,9 @@
 #include "ui/dlg_single_page_sign.h"
 #include "workflows/commands.h"
 #include "workflows/coverage_warning.h"
+#include "workflows/pin_device.h"
 #include "workflows/sign_log.h"
+#include "workflows/verify_workflow.h"
 #include "workflows/workflow_state.h"
 
 namespace workflows {
@@ -38,6 +42,22 @@ class PictureObjectWriter : public storage::SealBmpWriter {
 };
 
 void ErrorBox(const char16_t* text) { hostMessageBox(acedGetAcadFrame(), text, u"Error", HOST_MB_OK); }
+
+// The seals of the drawing that no longer match it; signing over them is allowed, but the
+// new seal then covers a drawing that was changed after the older seals were made.
+std::vector<std::u16string> BrokenSeals() {
+  std::vector<std::u16string> names;
+  storage::ListSealDictNames(names);
+  std::vector<std::u16string> broken;
+  if (names.empty()) return broken;
+  std::map<std::u16string, VerifiedSeal> seals;
+  VerifyAllSeals(names, seals);
+  for (const std::u16string& name : names) {
+    const auto found = seals.find(name);
+    if (found != seals.end() && !found->second.facts.intact()) broken.push_back(name);
+  }
+  return broken;
+}
 
 std::u16string JoinLayers(const std::vector<std::u16string>& layers) {
   std::u16string joined;
@@ -62,6 +82,13 @@ bool OpenSigningSession() {
     return false;
   }
 
+  // Every session starts from nothing of the last one: its seal texts and picture are not
+  // carried into this seal when a step below leaves them unset.
+  SealRecordString.clear();
+  SealPictureObject.reset();
+  const std::u16string device = DeviceIdentity(*service);
+  ForgetPinOfAnotherDevice(device);
+
   ui::CDlgSinglePageSign dialog(u"电子印章-单页签章");
   for (int i = 0; i < count; ++i) {
     std::u16string name;
@@ -80,6 +107,14 @@ bool OpenSigningSession() {
   if (entry == nullptr) return false;
   const std::u16string pin = ui::CDlgSinglePageSign::SavedPin();
   SignLayerList = ui::CDlgSinglePageSign::ProtectedLayers();
+  // ":" separates the names in the record's layer list; a name holding one would be read back
+  // as two layers, and the seal would be invalid from the start. Refused before the PIN is used.
+  for (const std::u16string& layer : SignLayerList) {
+    if (layer.find(u':') != std::u16string::npos) {
+      acedAlert(kLayerNameColonText);
+      return false;
+    }
+  }
 
   CurrentSign = sealservice::SignManager::Instance().Get(static_cast<int>(entry->keyType));
   if (CurrentSign == nullptr) {
@@ -88,10 +123,17 @@ bool OpenSigningSession() {
   }
   CurrentSign->SetProperty(acedGetAcadFrame(), u"Main_HWND");
   CurrentSign->SelectCert(static_cast<int>(entry->index));
+  // The record holds the certificate in a field of fixed size; one that does not fit would
+  // be cut, and the seal could neither verify nor be revoked. Refused before the PIN is used.
+  if (storage::SealRecord probe; !probe.setKeyText(CurrentSign->GetCertificate())) {
+    acedAlert(kCertificateTooLongText);
+    return false;
+  }
   if (CurrentSign->VerifyPin(pin) != 0) {
     ui::CDlgSinglePageSign::ForgetPin();
     return false;
   }
+  TiePinToDevice(device);
   if (CurrentSign->LoadSealInfo() != 0) return false;
   if (!SealPictureObject) SealPictureObject = CVEMO_Image::CreateInstance();
   if (CurrentSign->LoadSealPicture(*SealPictureObject) != 0) return false;
@@ -101,6 +143,7 @@ bool OpenSigningSession() {
 }
 
 void SignAtRectangle(const AcGePoint3d& first, const AcGePoint3d& corner, std::u16string_view name) {
+  CurrentSealRecord = storage::SealRecord(storage::kCurrentLayout);
   if (storage::SealRecordExists(name)) {
     acedAlert(kNameTakenText);
     return;
@@ -155,7 +198,11 @@ void SignAndStore(const AcDbObjectIdArray& entities, const AcGePoint3d& first, c
   input.keyText = keyText;
   input.signature = std::span<const std::uint8_t>(signature.data(), signatureLength);
   input.picture = picture.get();
-  if (storage::WriteSealRecord(input, record) != 0) acedAlert(kStoreFailedText);
+  // A seal that was not stored, or a drawing that was not saved, is no success to report.
+  if (storage::WriteSealRecord(input, record) != 0) {
+    acedAlert(kStoreFailedText);
+    return;
+  }
 
   sealservice::SignLogRecord log;
   log.guid = LogGuidText(record.signTime());
@@ -177,8 +224,6 @@ void SignAndStore(const AcDbObjectIdArray& entities, const AcGePoint3d& first, c
   log.flag = 1;
   log.resultText = u"成功";
   SendLogIfWanted(*CurrentSign, log);
-
-  storage::SetSignLayerLocked(true);
 }
 
 }  // namespace workflows
@@ -191,9 +236,14 @@ void SignCommand() {
     acedAlert(kOldDrawingText);
     return;
   }
+  if (const std::vector<std::u16string> broken = BrokenSeals(); !broken.empty()) {
+    std::u16string names;
+    for (const std::u16string& seal : broken) names += (names.empty() ? u"" : u", ") + seal;
+    acutPrintf(kBrokenSealsText, names.c_str());
+  }
   if (!OpenSigningSession()) return;
   const std::u16string name = storage::NextFreeSealDictName();
-  if (name == std::u16string(storage::kSealDictPrefix) + u"100") {
+  if (name.empty()) {
     acedAlert(kSealLimitText);
     return;
   }
@@ -210,6 +260,12 @@ void SignCommand() {
   }
   if (first[0] == corner[0] || first[1] == corner[1]) {
     acedAlert(kFlatRectangleText);
+    return;
+  }
+  // The picture is fitted in whole drawing units: a box under one unit either way leaves it
+  // without extent.
+  if (std::abs(first[0] - corner[0]) < 1 || std::abs(first[1] - corner[1]) < 1) {
+    acedAlert(kSmallRectangleText);
     return;
   }
   SignAtRectangle(AcGePoint3d{first[0], first[1], 0}, AcGePoint3d{corner[0], corner[1], 0}, name);

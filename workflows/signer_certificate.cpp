@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/codepage.h"
@@ -98,6 +99,31 @@ std::string KeyAlgorithm(const X509* cert) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> CertificateDer(const std::u16string& text) {
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----", kEnd = "-----END CERTIFICATE-----";
+  const std::string narrow = platform::Utf16ToUtf8Lossy(text);
+  std::string_view body = narrow;
+  if (const std::size_t begin = body.find(kBegin); begin != std::string_view::npos) {
+    body.remove_prefix(begin + kBegin.size());
+    const std::size_t end = body.find(kEnd);
+    if (end == std::string_view::npos) return {};
+    body = body.substr(0, end);
+  }
+  std::string base64;
+  for (const char c : body)
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') base64 += c;
+  std::vector<std::uint8_t> der;
+  if (base64Decode(base64, der) <= 0) der.clear();
+  return der;
+}
+
+std::u16string CanonicalCertificateText(const std::u16string& text) {
+  const std::vector<std::uint8_t> der = CertificateDer(text);
+  if (der.empty()) return {};
+  const std::string base64 = base64Encode(der.data(), der.size());
+  return std::u16string(base64.begin(), base64.end());
+}
 
 SignerFacts ReadSignerCertificate(const std::u16string& base64Der) {
   SignerFacts facts;

@@ -13,8 +13,6 @@
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_status.h"
 #include "storage/records/working_database.h"
-#include "support/helpers.h"
-#include "platform/os/codepage.h"
 #include "workflows/content_cache.h"
 #include "workflows/seal_claims.h"
 #include "workflows/signer_certificate.h"
@@ -36,17 +34,11 @@ std::vector<std::u16string> SplitLayers(const std::u16string& joined) {
   return layers;
 }
 
-// The DER bytes of Base64 certificate text, empty when it is not Base64.
-std::vector<std::uint8_t> CertificateBytes(const std::u16string& text) {
-  std::vector<std::uint8_t> der;
-  if (base64Decode(platform::Utf16ToUtf8Lossy(text), der) <= 0) der.clear();
-  return der;
-}
-
 // The algorithm OID of the certificate the record names, for choosing the verifier.
 std::u16string RecordCertificateOid(const std::u16string& keyText) {
-  if (keyText.empty()) return {};
-  CVEMO_CertParser* parser = DecodeCert(keyText.c_str());
+  const std::u16string canonical = CanonicalCertificateText(keyText);
+  if (canonical.empty()) return {};
+  CVEMO_CertParser* parser = DecodeCert(canonical.c_str());
   if (parser == nullptr) return {};
   std::u16string oid = parser->GetSignatureAlgorithmOid();
   ReleaseCertParser(parser);
@@ -112,8 +104,8 @@ Integrity CheckSignature(const storage::SealRecord& record, const storage::SealR
   if (RunVerifier(record, layout, stored, content, facts) != 0) return Integrity::kSignatureInvalid;
   // The record's certificate is what revocation and the certificate window trust; a
   // signature made with any other certificate does not vouch for this record.
-  const std::vector<std::uint8_t> claimed = CertificateBytes(record.keyText());
-  if (claimed.empty() || claimed != CertificateBytes(facts.signer.certificate)) return Integrity::kSignerMismatch;
+  const std::vector<std::uint8_t> claimed = CertificateDer(record.keyText());
+  if (claimed.empty() || claimed != CertificateDer(facts.signer.certificate)) return Integrity::kSignerMismatch;
   return Integrity::kIntact;
 }
 

@@ -101,6 +101,43 @@ Acad::ErrorStatus AcDbLayerTableRecord::setIsLocked(bool locked) {
   return Acad::eOk;
 }
 
+namespace {
+
+// The object a handle group of a layer names, null when absent or unknown.
+AcDbObjectId LayerReference(const AcDbLayerTableRecord& layer, int code) {
+  AcDbDatabase* db = layer.database();
+  const auto text = layer.view().text("AcDbLayerTableRecord", code);
+  AcDbHandle handle;
+  if (!db || !text || !handle.fromHex(*text) || handle.isNull()) return AcDbObjectId();
+  AcDbObjectId id;
+  if (db->getAcDbObjectId(id, false, handle) != Acad::eOk) return AcDbObjectId();
+  return id;
+}
+
+Acad::ErrorStatus SetLayerReference(AcDbLayerTableRecord& layer, int code, AcDbObjectId id) {
+  if (id.isNull()) return Acad::eNullObjectId;
+  layer.setTagValue("AcDbLayerTableRecord", code, id.handle().toHex());
+  return Acad::eOk;
+}
+
+}  // namespace
+
+AcDbObjectId AcDbLayerTableRecord::plotStyleNameId() const { return LayerReference(*this, 390); }
+
+Acad::ErrorStatus AcDbLayerTableRecord::setPlotStyleName(AcDbObjectId id) {
+  if (!objectId().isNull())
+    if (auto es = assertWriteEnabled(); es != Acad::eOk) return es;
+  return SetLayerReference(*this, 390, id);
+}
+
+AcDbObjectId AcDbLayerTableRecord::materialId() const { return LayerReference(*this, 347); }
+
+Acad::ErrorStatus AcDbLayerTableRecord::setMaterialId(AcDbObjectId id) {
+  if (!objectId().isNull())
+    if (auto es = assertWriteEnabled(); es != Acad::eOk) return es;
+  return SetLayerReference(*this, 347, id);
+}
+
 Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbEntity* entity) {
   if (auto es = assertWriteEnabled(); es != Acad::eOk) return es;
   if (!entity) return Acad::eNullObjectPointer;

@@ -37,6 +37,12 @@ class AcDbLayerTableRecord : public AcDbSymbolTableRecord {
   AcDbLayerTableRecord();
   bool isLocked() const;
   Acad::ErrorStatus setIsLocked(bool locked);
+  // The plot style name (group 390) and material (group 347) the layer refers to; null when
+  // the layer names none or the handle is not an object of its database.
+  AcDbObjectId plotStyleNameId() const;
+  Acad::ErrorStatus setPlotStyleName(AcDbObjectId id);
+  AcDbObjectId materialId() const;
+  Acad::ErrorStatus setMaterialId(AcDbObjectId id);
 };
 
 class AcDbLayerTable : public AcDbSymbolTable {};

@@ -22,6 +22,37 @@ std::u16string FileNamePart(std::u16string_view path) {
   return std::u16string(cut == std::u16string_view::npos ? path : path.substr(cut + 1));
 }
 
+// A new layer refers to the drawing's default plot style and material, as layer "0" does
+// (the layer every drawing has), like the layers the host makes.
+void TakeDrawingDefaults(const AcDbLayerTable& table, AcDbLayerTableRecord& layer) {
+  AcDbObjectId zeroId;
+  if (table.getAt(u"0", zeroId) != Acad::eOk) return;
+  AcDbObjectPointer<AcDbLayerTableRecord> zero(zeroId, AcDb::kForRead);
+  if (!zero) return;
+  if (const AcDbObjectId plotStyle = zero->plotStyleNameId(); !plotStyle.isNull()) layer.setPlotStyleName(plotStyle);
+  if (const AcDbObjectId material = zero->materialId(); !material.isNull()) layer.setMaterialId(material);
+}
+
+// Erases an object of the drawing by id; nothing for a null id or one that cannot be opened.
+void EraseObject(AcDbObjectId id) {
+  if (id.isNull()) return;
+  AcDbObject* object = nullptr;
+  if (WithDocumentLocked([&] { return acdbOpenObject(object, id, AcDb::kForWrite); }) != Acad::eOk) return;
+  object->erase();
+  object->close();
+}
+
+// True when a model-space image other than erased ones still shows `defId`.
+bool DefinitionStillUsed(AcDbDatabase* db, AcDbObjectId defId) {
+  AcDbObjectPointer<AcDbBlockTableRecord> space(db->modelSpaceId(), AcDb::kForRead);
+  if (!space) return true;
+  for (auto it = newIterator(*space.get()); !it->done(); it->step()) {
+    AcDbObjectPointer<AcDbRasterImage> image(it->objectId(), AcDb::kForRead);
+    if (image && image->imageDefId() == defId) return true;
+  }
+  return false;
+}
+
 // Takes the seal layer (creating it when missing) and makes it current.
 Acad::ErrorStatus UseSignLayer(AcDbDatabase* db, AcDbObjectId& layerId) {
   AcDbLayerTable* table = nullptr;
@@ -30,6 +61,7 @@ Acad::ErrorStatus UseSignLayer(AcDbDatabase* db, AcDbObjectId& layerId) {
   if (table->getAt(kSignLayerName, layerId) != Acad::eOk) {
     auto* layer = new AcDbLayerTableRecord();
     layer->setName(kSignLayerName);
+    TakeDrawingDefaults(*table, *layer);
     es = table->add(layerId, layer);
     if (es == Acad::eOk) {
       layer->close();
@@ -93,9 +125,21 @@ int PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16stri
   }
   def->close();
   dict->close();
+  // A picture that is not placed leaves no definition behind.
+  auto withdrawDefinition = [&] {
+    AcDbDictionary* images = nullptr;
+    if (WithDocumentLocked([&] { return acdbOpenObject(images, dictId, AcDb::kForWrite); }) == Acad::eOk) {
+      images->remove(key);
+      images->close();
+    }
+    EraseObject(defId);
+  };
 
   AcDbObjectId layerId;
-  if (es = UseSignLayer(db, layerId); es != Acad::eOk) return es;
+  if (es = UseSignLayer(db, layerId); es != Acad::eOk) {
+    withdrawDefinition();
+    return es;
+  }
 
   auto* entity = new AcDbRasterImage();
   entity->setImageDefId(defId);
@@ -108,6 +152,7 @@ int PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16stri
   es = WithDocumentLocked([&] { return acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite); });
   if (es != Acad::eOk) {
     delete entity;
+    withdrawDefinition();
     return es;
   }
   es = space->appendAcDbEntity(image, entity);
@@ -118,6 +163,7 @@ int PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16stri
     delete entity;
   }
   space->close();
+  if (es != Acad::eOk) withdrawDefinition();
   return es;
 }
 
@@ -152,6 +198,7 @@ int EraseSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16stri
     if (auto it = map.find(record.imageHandleLow()); it != map.end()) recreated = it->second;
   }
 
+  AcDbObjectId reactor;
   AcDbBlockTableRecord* space = nullptr;
   es = WithDocumentLocked([&] { return acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite); });
   if (es != Acad::eOk) {
@@ -165,7 +212,10 @@ int EraseSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16stri
     // Only the seal's own kind of entity qualifies: a raster image of this seal's definition
     // on the seal layer. A handle naming anything else is not followed.
     if (!picture || picture->imageDefId() != defId || picture->layerId() != layerId) continue;
-    if (picture->upgradeOpen() == Acad::eOk && picture->erase() == Acad::eOk) erased = it->objectId();
+    if (picture->upgradeOpen() == Acad::eOk && picture->erase() == Acad::eOk) {
+      erased = it->objectId();
+      reactor = picture->reactorId();
+    }
   }
   space->close();
   if (erased.isNull()) {
@@ -174,6 +224,11 @@ int EraseSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16stri
   }
   es = dict->remove(key);
   dict->close();
+  if (es != Acad::eOk) return es;
+  // The image's definition reactor and the definition itself go with the picture: left in
+  // the drawing they would name owners that no longer hold them.
+  EraseObject(reactor);
+  if (!DefinitionStillUsed(db, defId)) EraseObject(defId);
   return es;
 }
 

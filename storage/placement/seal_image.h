@@ -22,14 +22,16 @@ void FitPicture(int pictureWidth, int pictureHeight, int boxWidth, int boxHeight
 
 // Creates the image definition for `imagePath` under `imageKey` (the path's file name when the
 // key is empty) and the raster image entity spanning lowerLeft..upperRight on the seal layer
-// (created when missing, and made the current layer), with transparency on; stores the
+// (created when missing, with layer "0"'s plot style and material, and made the current
+// layer), with transparency on; a definition whose image cannot be placed is taken back. Stores the
 // entity's handle in `record`. 3 for an empty path or key, 10 (after printing
 // "已经存在影像!") when the key is taken, else the first failing host status.
 int PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
                    const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight, AcDbObjectId& image,
                    SealRecord& record);
 
-// Erases the seal's image entity and removes its definition entry from the image dictionary.
+// Erases the seal's image entity and its definition reactor, removes its definition entry from
+// the image dictionary and erases the definition (unless another image still shows it).
 // The entity is the model-space entity whose handle is the record's image handle or, when the
 // erased-entity map ("ExtraDie") has an entry for that handle's low half, the handle the map
 // gives (a picture re-created on open). Both come from the drawing and are not trusted: only

@@ -42,6 +42,13 @@ AcDbObjectId FindSignLayer(AcDbDatabase* db) {
   return id;
 }
 
+bool IsSignLayerLocked(AcDbDatabase* db) {
+  const AcDbObjectId id = FindSignLayer(db);
+  if (id.isNull()) return false;
+  AcDbObjectPointer<AcDbLayerTableRecord> layer(id, AcDb::kForRead);
+  return layer && layer->isLocked();
+}
+
 void SetSignLayerLocked(AcDbDatabase* db, bool locked) {
   if (!db) return;
   AcDbObjectPointer<AcDbLayerTable> table(db->layerTableId(), AcDb::kForRead);

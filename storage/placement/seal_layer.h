@@ -21,6 +21,9 @@ void SetSignLayerLocked(bool locked);
 // The same on a given database.
 void SetSignLayerLocked(AcDbDatabase* db, bool locked);
 
+// True when the drawing's seal layer exists and is locked.
+bool IsSignLayerLocked(AcDbDatabase* db);
+
 // The seal layer's id, null when the drawing has none.
 AcDbObjectId FindSignLayer(AcDbDatabase* db);
 

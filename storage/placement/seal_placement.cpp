@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -85,19 +86,28 @@ int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbD
   if (overlay.empty() ||
       !platform::gdi::SaveImageFile(platform::ToNativePath(png.path), overlay, nullptr, {platform::gdi::ImageFileType::kPng}))
     return kStatusPictureFailed;
-  unsavedPng.paths.clear();  // the image definition refers to it from now on
 
-  const int boxWidth = BoxSide(first.x, second.x);
-  const int boxHeight = BoxSide(first.y, second.y);
+  // The user may drag towards any corner: the box is the same whichever point came first.
+  const double left = std::min(first.x, second.x), right = std::max(first.x, second.x);
+  const double bottom = std::min(first.y, second.y), top = std::max(first.y, second.y);
+  const int boxWidth = BoxSide(left, right);
+  const int boxHeight = BoxSide(bottom, top);
   int width = 0, height = 0;
   FitPicture(loaded.width(), loaded.height(), boxWidth, boxHeight, width, height);
-  const double x1 = first.x + std::abs(static_cast<long long>(width) - boxWidth) / 2;
-  const double y1 = first.y + std::abs(static_cast<long long>(height) - boxHeight) / 2;
+  if (width < 1 || height < 1) return kStatusPictureFailed;
+  const double x1 = left + std::abs(static_cast<long long>(width) - boxWidth) / 2;
+  const double y1 = bottom + std::abs(static_cast<long long>(height) - boxHeight) / 2;
   const double x2 = x1 + width, y2 = y1 + height;
   record.setImageRect({x1, y1, x2, y2});
 
   AcDbObjectId image;
-  return PlaceSealImage(db, png.path, imageKey, {x1, y1, 0}, {x2, y2, 0}, image, record);
+  const int placed = PlaceSealImage(db, png.path, imageKey, {x1, y1, 0}, {x2, y2, 0}, image, record);
+  if (placed == 0) unsavedPng.paths.clear();  // the image definition refers to it from now on
+  return placed;
+}
+
+void HideImageFrames(AcDbDatabase* db) {
+  if (db) db->header().setInt("$IMAGEFRAME", 0);
 }
 
 void SendImageFrameCommands() {

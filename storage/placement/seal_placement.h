@@ -26,8 +26,11 @@ struct PictureFolder {
 //    back and saved again as the second BMP, which is encoded into the record's picture data
 //    with the picture's size in pixels (a picture that cannot be encoded: 76);
 //  - the 32-bit picture with alpha is saved as the PNG (failure: 76); both BMPs are deleted;
-//  - the picture is fitted into the box (FitPicture), centred, stored in the record as the
-//    image rectangle, and placed by PlaceSealImage, whose status is returned.
+//  - the picture is fitted into the box the two points span, whichever corners they are
+//    (FitPicture), centred, stored in the record as the image rectangle (left, bottom, right,
+//    top), and placed by PlaceSealImage, whose status is returned. A box too small to give
+//    the picture an extent of at least one unit each way: 76. The PNG is deleted again when
+//    the picture is not placed.
 int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbDatabase* db,
                       std::u16string_view imageKey, SealRecord& record, SealBmpWriter* picture,
                       const PictureFolder& where = {});
@@ -35,5 +38,9 @@ int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbD
 // Queues "IMAGEFRAME 2 " and then "IMAGEFRAME 0 " to the current document, so image frames are
 // hidden once the running command ends.
 void SendImageFrameCommands();
+
+// Sets the drawing's image-frame setting to 0 (frames hidden) at once, as the queued commands
+// leave it, so a save made before they run already holds it.
+void HideImageFrames(AcDbDatabase* db);
 
 }  // namespace storage

@@ -66,15 +66,25 @@ int RemoveXrecEntry(std::u16string_view name, Before&& beforeRemoval, OnFailure&
     RestoreCurrentLayer(db, layer);
     return before;
   }
+  AcDbObjectId removedId;
   {
     AcDbObjectPointer<AcDbDictionary> slot(slotId, AcDb::kForWrite);
-    es = slot ? slot->remove(xrec) : slot.openStatus();
+    es = slot ? slot->remove(xrec, removedId) : slot.openStatus();
+  }
+  if (es == Acad::eOk) {
+    // Out of its dictionary the record belongs to nothing; it is erased, not left behind.
+    AcDbObject* removed = nullptr;
+    if (acdbOpenObject(removed, removedId, AcDb::kForWrite) == Acad::eOk) {
+      removed->erase();
+      removed->close();
+    }
   }
   if (es != Acad::eOk) onFailure(es);
   const int restored = RestoreCurrentLayer(db, layer);
-  SaveDrawing(db);
-  // A failed removal is reported as such even when the layer came back.
-  return es != Acad::eOk ? es : restored;
+  // A failed removal is reported as such even when the layer came back; nothing is saved then.
+  if (es != Acad::eOk) return es;
+  if (SaveDrawing(db) != Acad::eOk) return kStatusSaveFailed;
+  return restored;
 }
 
 }  // namespace
@@ -89,10 +99,11 @@ bool SealRecordExists(std::u16string_view name) {
 }
 
 std::u16string NextFreeSealDictName() {
-  for (int n = 0;; ++n) {
+  for (int n = 0; n < kSealLimit; ++n) {
     std::u16string name = SlotName(n);
     if (!SealRecordExists(name)) return name;
   }
+  return {};
 }
 
 void ListSealDictNames(std::vector<std::u16string>& names) {
@@ -196,7 +207,7 @@ int WriteTextRecord(std::u16string_view name, const std::u16string* text) {
   dict->close();
   if (es != Acad::eOk) return es;
   const int restored = RestoreCurrentLayer(db, layer);
-  SaveDrawing(db);
+  if (SaveDrawing(db) != Acad::eOk) return kStatusSaveFailed;
   return restored;
 }
 

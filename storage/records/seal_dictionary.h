@@ -27,7 +27,8 @@ namespace storage {
 // the alert "Cad数据库出错!" is shown and the answer is false.
 bool SealRecordExists(std::u16string_view name);
 
-// "SIGN_DICT" + the lowest n whose slot is free. There is no upper bound.
+// "SIGN_DICT" + the lowest n below kSealLimit whose slot is free; empty when all are taken
+// (slots from kSealLimit on are never listed, so a seal there could never be verified).
 std::u16string NextFreeSealDictName();
 
 // Clears `names`, then appends every occupied slot among SIGN_DICT0 .. SIGN_DICT99 in
@@ -49,13 +50,15 @@ Acad::ErrorStatus ReadListText(std::u16string_view dictName, std::u16string& tex
 // Stores a list text under `name` / `name` + "_XREC" (creating either when missing, replacing
 // the chain of an existing XRecord). 312 for a null text, 10 when SealRecordExists(name),
 // 124 without a working database, 11 when the named-object dictionary cannot be opened for
-// write; otherwise the status of restoring the current layer (after which it saves).
+// write; kStatusSaveFailed when the drawing cannot be saved; otherwise the status of
+// restoring the current layer (after which it saves).
 int WriteTextRecord(std::u16string_view name, const std::u16string* text);
 
 // Removes the entry `name` + "_XREC" from the dictionary `name` (the dictionary stays).
 // 124 without a working database, 22 when the dictionary is missing, the lookup's status when
-// the entry is missing; a failed removal shows "撤销扩展字典出错！". Restores the current
-// layer, saves, and returns the status of restoring the layer.
+// the entry is missing; a failed removal shows "撤销扩展字典出错！" (nothing is saved then).
+// The removed XRecord is erased. Restores the current layer, saves (kStatusSaveFailed when
+// that fails), and returns the status of restoring the layer.
 int RemoveTextRecord(std::u16string_view name);
 
 // Revocation's removal of a seal: its picture (through the seal image key) and then its

@@ -207,7 +207,8 @@ TEST_F(SealDictionaryTest, ASignatureLongerThanTheKeyBufferIsRefusedBeforeAnythi
   EXPECT_TRUE(appDataFiles().empty());
 }
 
-TEST_F(SealDictionaryTest, AMissingPictureIsReportedAndTheRecordIsStillWritten) {
+// A seal without its picture could never be revoked: it is not stored at all.
+TEST_F(SealDictionaryTest, AMissingPictureIsReportedAndNothingIsStored) {
   SealRecordInput input;
   input.insertionPoint = {0, 0, 0};
   input.secondPoint = {50, 50, 0};
@@ -216,9 +217,10 @@ TEST_F(SealDictionaryTest, AMissingPictureIsReportedAndTheRecordIsStillWritten) 
   const Bytes signature = Signature(4);
   input.signature = signature;
   SealRecord record;
-  EXPECT_EQ(WriteSealRecord(input, record), 0);
+  EXPECT_EQ(WriteSealRecord(input, record), kStatusPictureFailed);
   EXPECT_EQ(ui.alerts(), std::vector<std::u16string>{u"章模文件不存在或出错!"});
-  EXPECT_TRUE(SealRecordExists(u"SIGN_DICT0"));
+  EXPECT_FALSE(SealRecordExists(u"SIGN_DICT0"));
+  EXPECT_FALSE(std::filesystem::exists(db()->fileName())) << "nothing saved";
   EXPECT_TRUE(appDataFiles().empty()) << "the names taken for the picture are given back";
 }
 

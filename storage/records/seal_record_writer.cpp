@@ -8,6 +8,8 @@
 #include "host/runtime/editor.h"
 #include "integrity/change_lists.h"
 #include "support/helpers.h"
+#include "storage/placement/seal_image.h"
+#include "storage/placement/seal_layer.h"
 #include "storage/records/seal_status.h"
 #include "storage/records/split_string.h"
 #include "storage/records/working_database.h"
@@ -16,7 +18,7 @@ namespace storage {
 namespace {
 
 // Copies the information items into the record. Items are counted from 1; an empty item
-// keeps what the field held, because the sign command reuses one record for every seal.
+// leaves its field as it was (empty in the fresh record the sign command starts each seal from).
 void FillInformation(std::u16string_view info, SealRecord& record) {
   auto item = [&](int n) { return getField(info, u'@', n); };
   auto put = [&](TextField field, int n) {
@@ -35,6 +37,13 @@ void FillInformation(std::u16string_view info, SealRecord& record) {
   put(record.layout().validityEnd, 11);
 }
 
+// Takes back a placed picture when its record cannot be stored.
+void WithdrawSealImage(AcDbDatabase* db, std::u16string_view name, const SealRecord& record) {
+  AcDbObjectId erased;
+  SetSignLayerLocked(db, false);
+  EraseSealImage(db, record.picturePath(), SealImageKey(name), erased, record);
+}
+
 }  // namespace
 
 int WriteSealRecord(const SealRecordInput& input, SealRecord& record) {
@@ -44,14 +53,22 @@ int WriteSealRecord(const SealRecordInput& input, SealRecord& record) {
   const AcDbObjectId layer = db->clayer();
   const std::u16string xrecName = XrecName(input.name);
 
-  if (CreateSealPicture(input.insertionPoint, input.secondPoint, db, SealImageKey(input.name), record, input.picture,
-                        input.pictureFolder) == kStatusPictureFailed)
-    acedAlert(u"章模文件不存在或出错!");
+  // A seal without its picture could never be revoked (revocation finds the seal by its
+  // picture), so nothing is stored when the picture is not placed.
+  const int placed = CreateSealPicture(input.insertionPoint, input.secondPoint, db, SealImageKey(input.name), record,
+                                       input.picture, input.pictureFolder);
+  if (placed != 0) {
+    acedAlert(placed == kStatusPictureFailed ? u"章模文件不存在或出错!" : u"章模图像无法放入图纸!");
+    RestoreCurrentLayer(db, layer);
+    return placed;
+  }
 
   AcDbDictionary* nod = nullptr;
   if (WithDocumentLocked([&] { return acdbOpenObject(nod, db->namedObjectsDictionaryId(), AcDb::kForWrite); }) !=
-      Acad::eOk)
+      Acad::eOk) {
+    WithdrawSealImage(db, input.name, record);
     return kStatusNotFound;
+  }
 
   record.setSignTime(static_cast<std::int64_t>(std::time(nullptr)));
   record.setKeyText(input.keyText);
@@ -81,7 +98,10 @@ int WriteSealRecord(const SealRecordInput& input, SealRecord& record) {
     }
   }
   nod->close();
-  if (es != Acad::eOk) return es;
+  if (es != Acad::eOk) {
+    WithdrawSealImage(db, input.name, record);
+    return es;
+  }
 
   AcDbObjectId xrecId;
   es = slot->getAt(xrecName, xrecId);
@@ -96,10 +116,19 @@ int WriteSealRecord(const SealRecordInput& input, SealRecord& record) {
     }
   }
   slot->close();
+  if (es != Acad::eOk) {
+    WithdrawSealImage(db, input.name, record);
+    RestoreCurrentLayer(db, layer);
+    return es;
+  }
 
+  // The file gets the drawing as the user finds it after the command: the seal layer locked
+  // and image frames hidden (the queued frame commands run only after the save).
   const int restored = RestoreCurrentLayer(db, layer);
-  SaveDrawing(db);
-  return es != Acad::eOk ? es : restored;
+  SetSignLayerLocked(db, true);
+  HideImageFrames(db);
+  if (SaveDrawing(db) != Acad::eOk) return kStatusSaveFailed;
+  return restored;
 }
 
 }  // namespace storage

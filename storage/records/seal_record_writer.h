@@ -26,16 +26,18 @@ struct SealRecordInput {
   PictureFolder pictureFolder;               // defaults: local application data, system ticks
 };
 
-// Places the seal picture (alert "章模文件不存在或出错!" when it cannot be made; the record is
-// written anyway), completes `record` (signing time, key text, signature length, version
-// "v1.3.1", the information items; an empty item leaves its field as it was), queues the
-// image-frame commands, and stores record and signature as the XRecord name + "_XREC" in the
-// slot dictionary `name` (an XRecord already there is left alone). Every text is cut to its
-// field. Restores the current layer and saves the drawing.
+// Places the seal picture; when it cannot be placed, alerts why ("章模文件不存在或出错!" for
+// picture files that cannot be made, "章模图像无法放入图纸!" otherwise) and returns that
+// status with nothing stored. Completes `record` (signing time, key text, signature length,
+// version "v1.3.1", the information items; an empty item leaves its field as it was), queues
+// the image-frame commands, and stores record and signature as the XRecord name + "_XREC" in
+// the slot dictionary `name` (an XRecord already there is left alone); when that fails the
+// picture is taken back. Every text is cut to its field. Then restores the current layer,
+// locks the seal layer, hides image frames and saves the drawing.
 // 124 without a working database; 11 when the named-object dictionary cannot be opened for
-// write (nothing restored or saved); eInvalidInput for a signature longer than 102400 bytes
-// or a record of the earliest layout (nothing changed); a failing dictionary or XRecord
-// status; else the status of restoring the current layer.
+// write; eInvalidInput for a signature longer than 102400 bytes or a record of the earliest
+// layout (nothing changed); a failing dictionary or XRecord status; kStatusSaveFailed when
+// the drawing cannot be saved; else the status of restoring the current layer.
 int WriteSealRecord(const SealRecordInput& input, SealRecord& record);
 
 }  // namespace storage

@@ -14,6 +14,7 @@ inline constexpr int kStatusNotFound = 11;          // a dictionary, layer, tabl
 inline constexpr int kStatusPictureFailed = 76;     // the seal picture files could not be made
 inline constexpr int kStatusNoDatabase = 124;       // no working database
 inline constexpr int kStatusNoText = 312;           // a list text was not given
+inline constexpr int kStatusSaveFailed = 313;       // the drawing could not be saved to its file
 
 // Seal slots are "SIGN_DICT" + n; listing covers n below kSealLimit.
 inline constexpr char16_t kSealDictPrefix[] = u"SIGN_DICT";

@@ -101,15 +101,23 @@ void ReloadOne(AcDbDatabase* db, const std::u16string& name, const std::u16strin
   const std::u16string key = SealImageKey(name);
   const ImageRect rect = record.imageRect();
   const AcDbObjectId layer = db->clayer();
+  const bool wasLocked = IsSignLayerLocked(db);
+  // A step that fails leaves the seal layer's lock and the current layer as they were.
+  auto restore = [&] {
+    SetSignLayerLocked(db, wasLocked);
+    RestoreCurrentLayer(db, layer);
+  };
   SetSignLayerLocked(db, false);
   AcDbObjectId erased;
   if (EraseSealImage(db, pngPath, key, erased, record) != 0) {
+    restore();
     ShowError(u"重新加载去除章模图像出错");
     return;
   }
   const std::uint32_t oldHandle = record.imageHandleLow();
   AcDbObjectId image;
   if (PlaceSealImage(db, pngPath, key, {rect.left, rect.bottom, 0}, {rect.right, rect.top, 0}, image, record) != 0) {
+    restore();
     ShowError(u"重新加载增加章模图像出错");
     return;
   }
@@ -147,7 +155,9 @@ void ReloadSealPictures() {
     modified.insert(modified.end(), items.begin(), items.end());
   }
   std::map<std::uint32_t, std::uint32_t> erasedMap;
-  if (ReadListText(kErasedMapDict, text) == Acad::eOk) erasedMap = integrity::ParseErasedMap(text);
+  const bool hadMap = ReadListText(kErasedMapDict, text) == Acad::eOk;
+  if (hadMap) erasedMap = integrity::ParseErasedMap(text);
+  const std::u16string storedMapText = hadMap ? text : std::u16string();
 
   std::vector<std::u16string> names;
   ListSealDictNames(names);
@@ -158,7 +168,10 @@ void ReloadSealPictures() {
   std::filesystem::create_directories(platform::ToNativePath(folder), ignored);
   for (const auto& name : names) ReloadOne(db, name, folder, erasedMap);
 
+  // The drawing is written only when the reload changed it: opening a drawing whose pictures
+  // are all in place leaves its file alone.
   const std::u16string mapText = BuildErasedMapText(erasedMap);
+  if (hadMap ? mapText == storedMapText : erasedMap.empty()) return;
   const int removed = RemoveTextRecord(kErasedMapDict);
   if (removed == 0 || removed == Acad::eKeyNotFound) {
     if (WriteTextRecord(kErasedMapDict, &mapText) != 0) acedAlert(u"修改章模字典存入出错！");

@@ -8,7 +8,9 @@
 //
 // The handler runs on the host's main thread after every drawing load, on the working
 // database of the current document. A read-only document is left alone entirely. The seal
-// records themselves are never changed; only picture files, image entities and the map change.
+// records themselves are never changed; only picture files, image entities and the map change,
+// and the drawing is saved only when one of those changed in it. A rebuild that fails part-way
+// puts the seal layer's lock and the current layer back as they were.
 #pragma once
 
 #include <cstdint>

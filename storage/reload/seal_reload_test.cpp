@@ -9,6 +9,7 @@
 #include "host/db/dictionary.h"
 #include "host/db/raster_image.h"
 #include "host/db/symbol_tables.h"
+#include "host/runtime/dynamic_linker.h"
 #include "integrity/database_rector.h"
 #include "storage/placement/seal_layer.h"
 #include "storage/placement/seal_placement.h"
@@ -50,17 +51,35 @@ class ReloadTest : public testing::StorageTest {
   }
 };
 
-TEST_F(ReloadTest, PicturesPresentChangeNothingButTheMapRecord) {
+TEST_F(ReloadTest, PicturesPresentChangeNothingAndTheFileIsNotWritten) {
   SealRecord record;
   ASSERT_EQ(WriteTestSeal(u"SIGN_DICT0", record), 0);
   ReopenDrawing();
+  const std::string path = db()->fileName();
+  const auto time = fs::last_write_time(path);
   const auto files = appDataFiles();
   ReloadSealPictures();
   EXPECT_EQ(appDataFiles(), files);
   EXPECT_FALSE(Entity(record.imageHandle()).isNull()) << "the seal's image stays";
-  EXPECT_EQ(ErasedMapText(), u"");
+  std::u16string text;
+  EXPECT_EQ(ReadListText(kErasedMapDict, text), Acad::eKeyNotFound) << "no map record for nothing re-created";
+  EXPECT_EQ(fs::last_write_time(path), time) << "no save";
   EXPECT_TRUE(ui.alerts().empty());
   EXPECT_TRUE(ui.messageBoxes().empty());
+}
+
+TEST_F(ReloadTest, RebuildThatFailsPutsTheLayerLockAndTheCurrentLayerBack) {
+  SealWithoutPng(u"SIGN_DICT0");
+  ReopenDrawing();
+  const AcDbObjectId current = db()->clayer();
+  ASSERT_TRUE(IsSignLayerLocked(db()));
+  ASSERT_NE(current, FindSignLayer(db()));
+  // Without the image module the old picture can be erased but no new one placed.
+  ASSERT_TRUE(acrxDynamicLinker()->unloadModule(kImageModuleName, false));
+  ReloadSealPictures();
+  EXPECT_EQ(ui.messageBoxes().size(), 1u);
+  EXPECT_TRUE(IsSignLayerLocked(db())) << "the seal layer is locked again";
+  EXPECT_EQ(db()->clayer(), current) << "the current layer is the one from before";
 }
 
 TEST_F(ReloadTest, AMissingPngIsRebuiltAndRevocationFindsTheNewImageThroughTheMap) {

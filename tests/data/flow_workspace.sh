@@ -46,7 +46,9 @@ printf '[SERVER]\nPictureKey=TestPictureKey16\n' > cloud/config.ini
 {
   echo '{"seals": ['
   echo "{\"certSN\": \"${serials[0]}\", \"signName\": \"测试院专用章\", \"signCode\": \"1101000000001\", \"signCompany\": \"测试院\"},"
-  echo "{\"certSN\": \"${serials[1]}\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\"},"
+  # Only the RSA slot's seal has a credit code: a second seal signed in the same process with
+  # the SM2 slot must not take it over.
+  echo "{\"certSN\": \"${serials[1]}\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\", \"creditCode\": \"91110000MA0000002X\"},"
   # The forger's key signs through the same service, which knows its serial: the seal texts
   # look the same; only the certificate's issuer tells them apart.
   echo "{\"certSN\": \"$forged_serial\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\"}"

@@ -36,7 +36,7 @@ const std::vector<SubcommandSpec>& subcommandSpecs() {
         {"--pin-stdin", nullptr, false}, {"--layers", nullptr, true}, {"--at", nullptr, true},
         {"--corner", nullptr, true}},
        1, 1,
-       "sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin] [--layers A:B:...] [--at X,Y] [--corner X,Y]"},
+       "sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin] [--layers A:B:...] [--at X,Y --corner X,Y]"},
       {"verify", {{"--json", nullptr, false}, {"--trust", nullptr, true}}, 1, -1,
        "verify DRAWING... [--json] [--trust FILE|DIR]..."},
       {"revoke",

@@ -1,9 +1,6 @@
 // sealcad keys: lists the certificates on the key device: index, holder, serial, algorithm,
 // validity and the seal's name.
-#include <dlfcn.h>
-
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <vector>
 
@@ -12,6 +9,7 @@
 #include "platform/softkey/cert_parser.h"
 #include "platform/softkey/key_operator.h"
 #include "tools/sealcad/exit_status.h"
+#include "tools/sealcad/key_library.h"
 #include "tools/sealcad/module_run.h"
 #include "tools/sealcad/subcommands.h"
 
@@ -42,37 +40,11 @@ std::string SealName(IKeyOperator& key, int index) {
   return "(none)";
 }
 
-// The key device library's functions, looked up in the library beside the module (the
-// module preloads the same file), so sealcad itself does not depend on it.
-struct KeyLibrary {
-  void* handle = nullptr;
-  decltype(&CreateKeyOpertor) create = nullptr;
-  decltype(&ReleaseKeyOpertor) release = nullptr;
-  decltype(&SetKeyDeviceFolder) setFolder = nullptr;
-  decltype(&DecodeCert) decode = nullptr;
-  decltype(&ReleaseCertParser) releaseParser = nullptr;
-
-  bool Load(const std::string& path) {
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return false;
-    create = reinterpret_cast<decltype(create)>(dlsym(handle, "CreateKeyOpertor"));
-    release = reinterpret_cast<decltype(release)>(dlsym(handle, "ReleaseKeyOpertor"));
-    setFolder = reinterpret_cast<decltype(setFolder)>(dlsym(handle, "SetKeyDeviceFolder"));
-    decode = reinterpret_cast<decltype(decode)>(dlsym(handle, "DecodeCert"));
-    releaseParser = reinterpret_cast<decltype(releaseParser)>(dlsym(handle, "ReleaseCertParser"));
-    return create && release && setFolder && decode && releaseParser;
-  }
-  ~KeyLibrary() {
-    if (handle != nullptr) dlclose(handle);
-  }
-};
-
 }  // namespace
 
 int runKeys(const GlobalOptions& global, const ParsedCommand&) {
   KeyLibrary library;
-  const std::string path =
-      (std::filesystem::path(ModulePath(global)).parent_path() / "ElectronicSealSkf.so").string();
+  const std::string path = KeyLibraryPath(global);
   if (!library.Load(path)) {
     std::cerr << "sealcad: the key device library " << escapeForDisplayUtf8(path) << " cannot be loaded\n";
     return kExitRefused;

@@ -13,6 +13,7 @@
 #include "tools/sealcad/exit_status.h"
 #include "tools/sealcad/module_run.h"
 #include "tools/sealcad/pin_input.h"
+#include "tools/sealcad/save_target.h"
 #include "tools/sealcad/subcommands.h"
 
 bool buildRevokeRequest(const ParsedCommand& command, RevokeRequest* request, std::string* error) {
@@ -34,8 +35,14 @@ int runRevoke(const GlobalOptions& global, const ParsedCommand& command) {
   AnsweringFrontend host(isatty(STDIN_FILENO) == 1);
   HostSession session(host, global);
   if (!LoadModuleOrSay(session, "revoke")) return session.finish(kExitRefused);
-  AcApDocument* doc = nullptr;
   std::string message;
+  // Saved in place, a drawing that cannot be found is reported as unreadable when it is opened.
+  if (SavedTargetNeedsCheck(request.drawing, request.output) &&
+      !CheckSaveTarget(request.output.value_or(request.drawing), &message)) {
+    std::cerr << "sealcad: " << message << "\n";
+    return session.finish(kExitUnwritable);
+  }
+  AcApDocument* doc = nullptr;
   const int opened = session.openDrawing(request.drawing, false, request.output.value_or(""), &doc, &message);
   if (opened != kExitOk) {
     std::cerr << "sealcad: " << message << "\n";
@@ -61,6 +68,8 @@ int runRevoke(const GlobalOptions& global, const ParsedCommand& command) {
   }
   const std::vector<std::u16string> left = OccupiedSealSlots(doc->database());
   const bool revoked = std::find(left.begin(), left.end(), seal) == left.end();
+  // A revocation that is only in memory is none: after a failed save nothing is announced.
+  if (acDocManagerPtr()->saveFailed()) return session.finish(kExitUnwritable);
   if (revoked) std::cout << request.seal << " revoked\n";
   return session.finish(revoked && host.alerts().empty() ? kExitOk : kExitRefused);
 }

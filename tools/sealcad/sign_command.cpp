@@ -14,8 +14,10 @@
 #include "tools/sealcad/answering_frontend.h"
 #include "tools/sealcad/drawing_facts.h"
 #include "tools/sealcad/exit_status.h"
+#include "tools/sealcad/key_library.h"
 #include "tools/sealcad/module_run.h"
 #include "tools/sealcad/pin_input.h"
+#include "tools/sealcad/save_target.h"
 #include "tools/sealcad/subcommands.h"
 
 bool buildSignRequest(const ParsedCommand& command, SignRequest* request, std::string* error) {
@@ -39,6 +41,16 @@ bool buildSignRequest(const ParsedCommand& command, SignRequest* request, std::s
       if (!parsePlanePoint(option, *text, &point, error)) return false;
       *target = point;
     }
+  }
+  // The seal's rectangle needs both corners, and two corners that span an area.
+  if (request->at.has_value() != request->corner.has_value()) {
+    *error = std::string(request->at ? "--at needs --corner" : "--corner needs --at") +
+             ": give both corners of the seal's rectangle, each written X,Y";
+    return false;
+  }
+  if (request->at && (request->at->x == request->corner->x || request->at->y == request->corner->y)) {
+    *error = "--at and --corner span no area: give two opposite corners, each written X,Y, that differ in X and in Y";
+    return false;
   }
   return true;
 }
@@ -84,9 +96,24 @@ int runSign(const GlobalOptions& global, const ParsedCommand& command) {
   }
   HostSession session(host, global);
   if (!LoadModuleOrSay(session, "sign")) return session.finish(kExitRefused);
+  // An entry beyond the device's certificates is a wrong command line, found before anything
+  // is opened; the dialog would otherwise keep its first entry and sign with that.
+  if (request.cert) {
+    const int count = KeyCertificateCount(global);
+    if (count >= 0 && *request.cert >= count)
+      return session.finish(usageError("--cert " + std::to_string(*request.cert) + ": the key device has " +
+                                       std::to_string(count) + " certificate" + (count == 1 ? "" : "s") +
+                                       (count > 0 ? " (0 to " + std::to_string(count - 1) + ")" : "")));
+  }
 
-  AcApDocument* doc = nullptr;
   std::string message;
+  // Saved in place, a drawing that cannot be found is reported as unreadable when it is opened.
+  if (SavedTargetNeedsCheck(request.drawing, request.output) &&
+      !CheckSaveTarget(request.output.value_or(request.drawing), &message)) {
+    std::cerr << "sealcad: " << message << "\n";
+    return session.finish(kExitUnwritable);
+  }
+  AcApDocument* doc = nullptr;
   const int opened = session.openDrawing(request.drawing, false, request.output.value_or(""), &doc, &message);
   if (opened != kExitOk) {
     std::cerr << "sealcad: " << message << "\n";
@@ -126,6 +153,8 @@ int runSign(const GlobalOptions& global, const ParsedCommand& command) {
   std::vector<std::u16string> added;
   for (const std::u16string& slot : OccupiedSealSlots(doc->database()))
     if (std::find(before.begin(), before.end(), slot) == before.end()) added.push_back(slot);
+  // A seal that is only in memory is no seal: after a failed save nothing is announced.
+  if (acDocManagerPtr()->saveFailed()) return session.finish(kExitUnwritable);
   for (const std::u16string& slot : added) std::cout << platform::Utf16ToUtf8Lossy(slot) << "\n";
   const bool clean = host.alerts().empty() && scripted.errors().empty();
   return session.finish(added.size() == 1 && clean ? kExitOk : kExitRefused);
