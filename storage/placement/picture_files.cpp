@@ -19,6 +19,23 @@ constexpr int kMaxNameTries = 5000;
 
 }  // namespace
 
+std::u16string SealPictureFolder() {
+  return platform::JoinPath(platform::LocalAppDataFolder(), u"VEMOData/SealPictures");
+}
+
+bool IsSealPictureFileName(std::u16string_view name, std::u16string_view extension) {
+  if (name.size() <= extension.size()) return false;
+  if (name.find_first_of(u"/\\:") != std::u16string_view::npos) return false;
+  if (name.find(u"..") != std::u16string_view::npos) return false;
+  const std::u16string_view tail = name.substr(name.size() - extension.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char16_t c = tail[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != extension[i]) return false;
+  }
+  return true;
+}
+
 std::int64_t SystemTickCount() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

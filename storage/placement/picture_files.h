@@ -1,5 +1,5 @@
-// The seal picture files in the user's local application-data folder, and the picture the
-// seal's image entity shows.
+// The seal picture files in their folder under the user's local application-data folder, and
+// the picture the seal's image entity shows.
 //
 // Files are named from a millisecond tick count ("%ld.bmp", "%ld.png"). Every name is taken by
 // creating the file exclusively: a name whose file already exists (a second placement in the
@@ -14,6 +14,16 @@
 #include "platform/gdi/bitmap.h"
 
 namespace storage {
+
+// The folder of seal picture files: "VEMOData/SealPictures" in the user's local
+// application-data folder, apart from everything else kept there. Not created here.
+std::u16string SealPictureFolder();
+
+// True when a picture file name read from a drawing may be joined to the picture folder: a
+// plain name (no "/", "\" or ":", no "..") ending in `extension` (".png" or ".bmp", in any
+// letter case). Anything else could lead a write outside that folder or onto a file that is
+// not a picture.
+bool IsSealPictureFileName(std::u16string_view name, std::u16string_view extension);
 
 // Milliseconds from an arbitrary start (the machine's start on this platform).
 using TickSource = std::function<std::int64_t()>;
