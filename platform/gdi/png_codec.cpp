@@ -27,9 +27,10 @@ bool WriteRowsWithLibpng(png_structp png, png_infop info, int width, int height,
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Seal pictures are a few flat colours: unfiltered rows compress as well as filtered ones
-  // at a fraction of the time.
+  // Seal pictures are a few flat colours: unfiltered rows at the fastest level compress nearly
+  // as well as the slower settings at a fraction of the time.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   png_set_bgr(png);
   for (int y = 0; y < height; ++y) {

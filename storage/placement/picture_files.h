@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/gdi/bitmap.h"
@@ -49,6 +50,14 @@ bool CreateTickFile(const std::u16string& folder, std::u16string_view extension,
 // The 32-bit picture with alpha that the image entity shows: the colours of `picture`, alpha
 // 0 where the pixel is white (0xFFFFFF) and 180 everywhere else.
 platform::gdi::Bitmap MakeOverlayPicture(const platform::gdi::Bitmap& picture);
+
+// Writes the picture an image entity shows for run-length picture data (a seal record's) as a
+// new PNG file at `nativePath`: ink in pure red with kInkAlpha, background white with
+// kBackgroundAlpha, as MakeOverlayPicture makes of a placed picture. The data are decoded one
+// row at a time and each row is written as it comes, so memory holds one row and no
+// picture-sized buffer or temporary file is made. False when the data do not decode, the file
+// exists already or cannot be written; nothing is left behind then.
+bool WriteSealPicturePng(std::span<const std::uint8_t> pictureData, const std::string& nativePath);
 
 // Writes a BMP file from a picture; the seal picture object of the signing session implements
 // it (the key vendor's image codec writing its format 4). Paths are the operating system's

@@ -9,7 +9,6 @@
 #include "host/runtime/editor.h"
 #include "integrity/change_lists.h"
 #include "integrity/database_rector.h"
-#include "platform/gdi/png_codec.h"
 #include "platform/os/paths.h"
 #include "storage/picture/seal_picture.h"
 #include "storage/placement/picture_files.h"
@@ -42,28 +41,6 @@ bool RecordPictureDecodes(const SealRecord& record) {
   return width == static_cast<int>(record.pictureWidth()) && height == static_cast<int>(record.pictureHeight());
 }
 
-// Writes the picture the image entity shows as a new PNG file, decoding the record's picture
-// one row at a time: ink in pure red, partly transparent, on a white see-through background,
-// as the overlay of a placed picture. No picture-sized buffer or temporary file is made.
-bool WriteRecordPicture(const SealRecord& record, const std::u16string& pngPath) {
-  SealPictureRows rows;
-  if (rows.Open(record.pictureData()) != kPictureOk) return false;
-  std::vector<std::uint8_t> cells(static_cast<std::size_t>(rows.width()));
-  const auto fillRow = [&](int, std::uint8_t* bgra) {
-    if (rows.NextRow(cells) != kPictureOk) return false;
-    for (const std::uint8_t cell : cells) {
-      const bool ink = cell == kCellInk;
-      *bgra++ = ink ? 0 : 255;
-      *bgra++ = ink ? 0 : 255;
-      *bgra++ = 255;
-      *bgra++ = ink ? kInkAlpha : kBackgroundAlpha;
-    }
-    return true;
-  };
-  return platform::gdi::WritePngRows(platform::ToNativePath(pngPath), rows.width(), rows.height(), fillRow,
-                                     platform::gdi::WriteMode::kCreateNew, nullptr);
-}
-
 // Rebuilds one seal's picture; `erasedMap` gains old -> new when the entity is re-created.
 void ReloadOne(AcDbDatabase* db, const std::u16string& name, const std::u16string& folder,
                std::map<std::uint32_t, std::uint32_t>& erasedMap) {
@@ -83,7 +60,7 @@ void ReloadOne(AcDbDatabase* db, const std::u16string& name, const std::u16strin
     return;
   }
   if (FileExists(pngPath)) return;
-  if (!WriteRecordPicture(record, pngPath)) return;
+  if (!WriteSealPicturePng(record.pictureData(), platform::ToNativePath(pngPath))) return;
 
   const std::u16string key = SealImageKey(name);
   const ImageRect rect = record.imageRect();
