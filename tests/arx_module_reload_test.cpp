@@ -43,7 +43,7 @@ class ModuleReloadTest : public storage::testing::StorageTest {
   fs::path SealWithoutPicture() {
     storage::SealRecord record;
     EXPECT_EQ(WriteTestSeal(u"SIGN_DICT0", record), 0);
-    const fs::path png = appData() / platform::ToNativePath(record.pngName());
+    const fs::path png = pictures() / platform::ToNativePath(record.pngName());
     fs::remove(png);
     return png;
   }

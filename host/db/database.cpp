@@ -142,7 +142,8 @@ AcDbDatabase::~AcDbDatabase() = default;
 
 Acad::ErrorStatus AcDbDatabase::readDxfFile(const std::string& path) {
   cadhost::FileText text;
-  Acad::ErrorStatus es = cadhost::dxf::readFile(path, text, impl_->lastError);
+  cadhost::DiskFile read;
+  Acad::ErrorStatus es = cadhost::dxf::readFile(path, text, impl_->lastError, &read);
   if (es == Acad::eOk) es = cadhost::dxf::readDrawing(*impl_, std::move(text), impl_->lastError, path);
   if (es != Acad::eOk) {
     std::string error = impl_->lastError;
@@ -152,22 +153,90 @@ Acad::ErrorStatus AcDbDatabase::readDxfFile(const std::string& path) {
     return es;
   }
   impl_->fileName = path;
+  impl_->watchedTarget = cadhost::resolveSaveTarget(path);
+  impl_->watchedState = read;
   impl_->lastError.clear();
   return Acad::eOk;
 }
 
 const std::string& AcDbDatabase::lastError() const { return impl_->lastError; }
 
+namespace {
+
+// "it is in use by process 1234", from the lock file's note on its holder.
+std::string inUseText(const std::string& holder) { return "it is in use by " + holder; }
+
+}  // namespace
+
+Acad::ErrorStatus AcDbDatabase::lockFile(const std::string& path, std::chrono::milliseconds wait) {
+  const std::string lockPath = platform::LockFileFor(cadhost::resolveSaveTarget(path));
+  if (impl_->fileLock.held() && impl_->fileLock.path() == lockPath) return Acad::eOk;
+  std::string why;
+  platform::FileLock lock;
+  switch (lock.Acquire(lockPath, wait, &why)) {
+    case platform::FileLock::Result::kLocked:
+      impl_->fileLock = std::move(lock);
+      impl_->lastError.clear();
+      return Acad::eOk;
+    case platform::FileLock::Result::kBusy:
+      impl_->lastError = inUseText(why);
+      return Acad::eFileInUse;
+    case platform::FileLock::Result::kFailed:
+      break;
+  }
+  impl_->lastError = why;
+  return Acad::eFileAccessErr;
+}
+
+const std::string& AcDbDatabase::lockFilePath() const { return impl_->fileLock.path(); }
+
+void AcDbDatabase::watchFile(const std::string& path) {
+  impl_->watchedTarget = cadhost::resolveSaveTarget(path);
+  impl_->watchedState = cadhost::inspectFile(impl_->watchedTarget);
+}
+
 Acad::ErrorStatus AcDbDatabase::saveAs(const std::string& path) {
   Acad::ErrorStatus es = Acad::eOk;
+  const std::string target = cadhost::resolveSaveTarget(path);
+  const std::string lockPath = platform::LockFileFor(target);
+  // A save outside the lock this database holds takes the target's lock for its own length,
+  // so it never races another program's save of the same file.
+  platform::FileLock ownLock;
   if (impl_->readOnly) {
     es = Acad::eDwgIsReadOnly;
     impl_->lastError = "cannot save " + path + ": the drawing is open read-only";
   } else if (impl_->r12) {
     es = Acad::eCannotHoldSeals;
     impl_->lastError = "cannot save " + path + ": R12 drawings are opened for reading only";
-  } else {
-    es = cadhost::dxf::saveDrawing(*impl_, path, impl_->lastError);
+  } else if (!(impl_->fileLock.held() && impl_->fileLock.path() == lockPath)) {
+    std::string why;
+    switch (ownLock.Acquire(lockPath, std::chrono::milliseconds(0), &why)) {
+      case platform::FileLock::Result::kLocked:
+        break;
+      case platform::FileLock::Result::kBusy:
+        es = Acad::eFileInUse;
+        impl_->lastError = "cannot save " + path + ": " + inUseText(why);
+        break;
+      case platform::FileLock::Result::kFailed:
+        es = Acad::eFileWriteError;
+        impl_->lastError = "cannot save " + path + ": " + why;
+        break;
+    }
+  }
+  if (es == Acad::eOk && impl_->watchedTarget == target &&
+      !cadhost::inspectFile(target).sameContentsAs(impl_->watchedState)) {
+    es = Acad::eFileChangedOnDisk;
+    impl_->lastError = "cannot save " + path + ": the file changed on disk after it was read";
+  }
+  if (es == Acad::eOk) {
+    cadhost::DiskFile written;
+    es = cadhost::dxf::saveDrawing(*impl_, target, path, written, impl_->lastError);
+    if (es == Acad::eOk) {
+      impl_->watchedTarget = target;
+      impl_->watchedState = written;
+      // The lock goes along with the file name.
+      if (ownLock.held() && impl_->fileLock.held()) impl_->fileLock = std::move(ownLock);
+    }
   }
   impl_->saveFailed = es != Acad::eOk;
   if (es == Acad::eOk) {

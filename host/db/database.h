@@ -10,6 +10,7 @@
 // deletes it; ids and open objects must not be used afterwards.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,20 +63,39 @@ class AcDbDatabase {
   // Replaces the contents by the drawing in an ASCII DXF file and sets the file name.
   // On failure the database is left empty (as after construction) and lastError() says
   // what was wrong: "cannot read DRAWING: <what>, at line N". Returns eOk, eFileNotFound,
-  // eFileAccessErr, eInvalidDxfFile or eUnsupportedRelease.
+  // eFileAccessErr (also for anything but a regular file, refused before it is opened),
+  // eInvalidDxfFile or eUnsupportedRelease. The state of the file read is remembered as by
+  // watchFile.
   Acad::ErrorStatus readDxfFile(const std::string& path);
   // The message of the last failed read or save (empty after success).
   const std::string& lastError() const;
 
-  // Writes the drawing to `path` atomically (temporary file in the same folder, flushed,
-  // renamed over the old file) and makes `path` the file name. A failure leaves any old
-  // file whole, sets lastSaveFailed() and lastError(). Refused with eDwgIsReadOnly for a
-  // read-only database, eCannotHoldSeals for an R12 drawing.
+  // Writes the drawing to `path` atomically and makes `path` the file name. A symbolic link
+  // stays a link: its target is replaced, in the target's folder. The new file keeps the old
+  // one's mode (and owner when the process may). A failure leaves any old file whole, sets
+  // lastSaveFailed() and lastError(). Refused with eDwgIsReadOnly for a read-only database or
+  // a file without write permission, eCannotHoldSeals for an R12 drawing, eFileInUse while
+  // another program holds the drawing lock, eFileChangedOnDisk when the file is no longer the
+  // one read or last saved (docs/drawing-files.md).
   Acad::ErrorStatus saveAs(const std::string& path);
   // saveAs(fileName()); eInvalidInput when the database has no file name yet.
   Acad::ErrorStatus save();
   // True once a save failed; stays true until a later save succeeds.
   bool lastSaveFailed() const;
+
+  // Takes the drawing lock of `path` (a lock file beside the file a save of `path` writes;
+  // docs/drawing-files.md) and holds it until the database is destroyed, waiting up to `wait`
+  // for another holder to let go. Saves to that file then need no lock of their own, and a
+  // save to another file moves the lock there. eOk; eFileInUse when the holder kept it for
+  // the whole wait ("it is in use by process N"), eFileAccessErr when no lock file can be
+  // made there; lastError() gives that reason.
+  Acad::ErrorStatus lockFile(const std::string& path, std::chrono::milliseconds wait);
+  // The lock file held by lockFile(), empty when none is held.
+  const std::string& lockFilePath() const;
+  // Remembers the present state of the file a save of `path` would replace; a later save there
+  // is refused while the file is not in that state (changed, replaced, made or removed by
+  // another program).
+  void watchFile(const std::string& path);
 
   const std::string& fileName() const;
   void setFileName(const std::string& path);

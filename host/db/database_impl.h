@@ -13,6 +13,8 @@
 #include "host/db/object_slot.h"
 #include "host/db/reactors.h"
 #include "host/db/tag.h"
+#include "host/dxf/drawing_file.h"
+#include "platform/os/file_lock.h"
 
 namespace cadhost {
 
@@ -100,6 +102,13 @@ class DatabaseImpl {
   std::vector<AcDbDatabaseReactor*> reactors;
   std::string fileName, lastError;
   bool readOnly = false, saveFailed = false;
+  // The drawing lock this database holds on the file it writes, from lockFile() until the
+  // database is destroyed; a save to another file takes that file's lock along.
+  platform::FileLock fileLock;
+  // The file a save would replace (links followed) and its state when it was read or last
+  // saved; a save refuses to replace it once the state differs. Unset for a new drawing.
+  std::string watchedTarget;
+  DiskFile watchedState;
 
  private:
   AcDbDatabase* self_;

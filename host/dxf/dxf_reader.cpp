@@ -567,10 +567,13 @@ void Reader::finish() {
 
 }  // namespace
 
-Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string& error) {
+Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string& error, DiskFile* read) {
+  // A named pipe would block the open until a writer comes: refuse it before opening, and
+  // open without blocking in case the name changed in between (the type is checked again).
+  if (!checkRegularFile(path, error)) return Acad::eFileAccessErr;
   // Read straight into one buffer of the file's size: the drawing's text is the largest
   // thing the database holds, and a second copy would double the peak memory.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const bool exists = errno != ENOENT && errno != ENOTDIR;
     error = "cannot read " + path + ": " + (exists ? "access denied" : "no such file");
@@ -585,6 +588,7 @@ Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string&
     error = "cannot read " + path + ": not a regular file";
     return Acad::eFileAccessErr;
   }
+  if (read) *read = inspectOpenFile(fd);
   const auto size = static_cast<std::size_t>(st.st_size);
   char* buffer = text.allocate(size);
   if (!buffer) {

@@ -210,34 +210,10 @@ class Writer {
 
 std::string writeDrawing(DatabaseImpl& db) { return Writer(db).run(); }
 
-Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& path, std::string& error) {
-  std::filesystem::path target(path);
-  std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
-  std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const SaveFileOps& ops = saveFileOps();
-  int fd = ops.createTemp(name.data());
-  if (fd < 0) {
-    error = "cannot save " + path + ": cannot create a file in " + dir;
-    return Acad::eFileWriteError;
-  }
+bool writeDrawingTo(DatabaseImpl& db, int fd) {
   Writer writer(db, fd);
   writer.run();
-  bool ok = writer.ok();
-  if (ok && ops.sync(fd) != 0) ok = false;
-  if (ops.close(fd) != 0) ok = false;
-  // Keep the permissions of the file being replaced.
-  struct stat st {};
-  if (ok && ::stat(path.c_str(), &st) == 0) ::chmod(name.data(), st.st_mode & 07777);
-  else if (ok) ::chmod(name.data(), 0644);
-  if (ok && ops.rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(name.data());
-    error = "cannot save " + path + ": writing failed";
-    return Acad::eFileWriteError;
-  }
-  return Acad::eOk;
+  return writer.ok();
 }
 
 }  // namespace cadhost::dxf

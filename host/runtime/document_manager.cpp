@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "host/dxf/drawing_file.h"
 #include "host/runtime/dynamic_linker.h"
+#include "platform/os/file_lock.h"
 #include "platform/os/codepage.h"
 
 AcApDocument::AcApDocument(std::unique_ptr<AcDbDatabase> database) : database_(std::move(database)) {}
@@ -85,17 +87,42 @@ AcApDocument* AcApDocManager::newDocument() {
 Acad::ErrorStatus AcApDocManager::openDocument(const std::string& path, bool readOnly, AcApDocument** opened,
                                                std::string* error, const std::string& fileNameAfterOpen) {
   if (opened) *opened = nullptr;
+  std::string failure;
+  if (!cadhost::checkRegularFile(path, failure)) {
+    if (error) *error = failure;
+    return Acad::eFileAccessErr;
+  }
   auto database = std::make_unique<AcDbDatabase>();
+  const std::string saveTo = fileNameAfterOpen.empty() ? path : fileNameAfterOpen;
+  std::string readOnlyReason;
+  if (!readOnly) readOnlyReason = takeForWriting(*database, saveTo);
   const Acad::ErrorStatus status = database->readDxfFile(path);
   if (status != Acad::eOk) {
     if (error) *error = database->lastError().empty() ? "cannot read " + path : database->lastError();
     return status;
   }
-  if (!fileNameAfterOpen.empty()) database->setFileName(fileNameAfterOpen);
-  database->setReadOnly(readOnly);
-  adopt(std::make_unique<AcApDocument>(std::move(database)));
+  if (!fileNameAfterOpen.empty()) {
+    database->setFileName(fileNameAfterOpen);
+    database->watchFile(fileNameAfterOpen);
+  }
+  database->setReadOnly(readOnly || !readOnlyReason.empty());
+  auto doc = std::make_unique<AcApDocument>(std::move(database));
+  doc->readOnlyReason_ = readOnlyReason;
+  adopt(std::move(doc));
   if (opened) *opened = current_;
   return Acad::eOk;
+}
+
+std::string AcApDocManager::takeForWriting(AcDbDatabase& database, const std::string& saveTo) {
+  const std::string target = cadhost::resolveSaveTarget(saveTo);
+  const cadhost::DiskFile state = cadhost::inspectFile(target);
+  if (state.exists && !state.regular) return "cannot write " + saveTo + ": not a regular file";
+  if (cadhost::isReadOnlyFile(target, state)) return "cannot write " + saveTo + ": the file is read-only";
+  const std::string lockPath = platform::LockFileFor(target);
+  for (const auto& other : documents_)
+    if (other->database()->lockFilePath() == lockPath) return "cannot write " + saveTo + ": it is open in another document";
+  if (database.lockFile(saveTo, lockWait_) != Acad::eOk) return "cannot write " + saveTo + ": " + database.lastError();
+  return {};
 }
 
 Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {

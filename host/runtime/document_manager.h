@@ -10,6 +10,7 @@
 // before destroying it. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ class AcApDocument {
   const ACHAR* fileName() const;
   AcDbDatabase* database() const { return database_.get(); }
   bool isReadOnly() const { return database_->isReadOnly(); }
+  // Why the host opened the document read-only although writing was asked for ("cannot write
+  // PATH: the file is read-only", "... is in use by process N"); empty otherwise.
+  const std::string& readOnlyReason() const { return readOnlyReason_; }
   AcAp::DocLockMode myLockMode() const { return lockCount_ > 0 ? lockMode_ : AcAp::kNotLocked; }
   bool isLocked() const { return lockCount_ > 0; }
 
@@ -52,6 +56,7 @@ class AcApDocument {
   friend class AcApDocManager;
   std::unique_ptr<AcDbDatabase> database_;
   mutable std::u16string fileNameText_;
+  std::string readOnlyReason_;
   int lockCount_ = 0;
   AcAp::DocLockMode lockMode_ = AcAp::kNotLocked;
   std::deque<std::u16string> queued_;
@@ -91,6 +96,10 @@ class AcApDocManager {
   Acad::ErrorStatus sendStringToExecute(AcApDocument* doc, const ACHAR* text, bool activate = true,
                                         bool wrapUpInactiveDoc = false, bool echoString = true);
 
+  // How long openDocument waits for another program's drawing lock; none by default.
+  void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+  std::chrono::milliseconds lockWait() const { return lockWait_; }
+
   void addReactor(AcApDocManagerReactor* reactor);
   void removeReactor(AcApDocManagerReactor* reactor);
 
@@ -99,7 +108,13 @@ class AcApDocManager {
   AcApDocument* newDocument();
   // Reads a DXF drawing and makes it current. `fileNameAfterOpen`, when not empty, becomes
   // the document's file name at once, so every save goes there and `path` is never written.
-  // On failure no document is created and *error holds the reader's message.
+  // On failure no document is created and *error holds the reader's message; anything but a
+  // regular file is refused (eFileAccessErr) before it is opened.
+  // Opened for writing, the document holds the drawing lock of the file it saves to until it
+  // is closed (waiting up to lockWait() for another holder). Like a CAD host, the manager
+  // opens the drawing read-only instead, and says why in readOnlyReason(), when that file has
+  // no write permission, another program or another document holds its lock, or no lock file
+  // can be made beside it.
   Acad::ErrorStatus openDocument(const std::string& path, bool readOnly, AcApDocument** opened,
                                  std::string* error, const std::string& fileNameAfterOpen = {});
   // Tells reactors and modules, then deletes the document. The next document, if any,
@@ -128,9 +143,13 @@ class AcApDocManager {
   std::vector<std::unique_ptr<AcApDocument>> documents_;
   AcApDocument* current_ = nullptr;
   std::vector<AcApDocManagerReactor*> reactors_;
+  std::chrono::milliseconds lockWait_{0};
   bool saveFailed_ = false;
   std::string saveFailureText_;
   void noteSaveFailure(const AcDbDatabase* db);
+  // Takes the drawing lock of `saveTo` for a document opened for writing; the reason the
+  // document must be read-only instead, or empty.
+  std::string takeForWriting(AcDbDatabase& database, const std::string& saveTo);
 };
 
 AcApDocManager* acDocManagerPtr();

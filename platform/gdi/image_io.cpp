@@ -87,6 +87,25 @@ bool ReadFileBytes(const std::string& path, std::size_t maxSize, std::vector<std
 
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, WriteMode mode,
                          std::string* error) {
+  AtomicFileWriter file;
+  if (!file.Open(path, error)) return false;
+  file.Write(bytes);
+  return file.Commit(mode, error);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  fd_ = -1;
+  tmp_.clear();
+}
+
+bool AtomicFileWriter::Open(const std::string& path, std::string* error) {
+  Discard();
+  failed_ = false;
+  writeErrno_ = 0;
   if (path.empty() || path.back() == '/') {
     if (error) *error = "no file name given";
     return false;
@@ -98,32 +117,52 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     return false;
   }
   ::fchmod(fd, 0644);
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    SetError(error, "cannot write", path, err);
+  fd_ = fd;
+  tmp_ = tmp;
+  path_ = path;
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0 || failed_) return false;
+  if (!WriteAll(fd_, bytes)) {
+    failed_ = true;
+    writeErrno_ = errno;
+  }
+  return !failed_;
+}
+
+bool AtomicFileWriter::Commit(WriteMode mode, std::string* error) {
+  if (fd_ < 0) {
+    if (error) *error = "no file is being written";
     return false;
   }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    SetError(error, "cannot write", path, err);
+  if (failed_ || ::fsync(fd_) != 0) {
+    SetError(error, "cannot write", path_, failed_ ? writeErrno_ : errno);
+    Discard();
+    return false;
+  }
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) {
+    SetError(error, "cannot write", path_, errno);
+    Discard();
     return false;
   }
   int err = 0;
   if (mode == WriteMode::kCreateNew) {
-    err = RenameNoReplace(tmp, path);
-  } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = RenameNoReplace(tmp_, path_);
+  } else if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
     err = errno;
   }
   if (err != 0) {
-    ::unlink(tmp.c_str());
-    SetError(error, err == EEXIST ? "will not overwrite" : "cannot move the new file to", path, err);
+    SetError(error, err == EEXIST ? "will not overwrite" : "cannot move the new file to", path_, err);
+    Discard();
     return false;
   }
+  tmp_.clear();
   // Make the new name itself durable; a failure here does not undo the completed write.
-  if (const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (const int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }

@@ -26,4 +26,29 @@ bool ReadFileBytes(const std::string& path, std::size_t maxSize, std::vector<std
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, WriteMode mode,
                          std::string* error);
 
+// The same write in pieces, for files made piece by piece (a picture written row by row):
+// Open makes the temporary file, Write appends, Commit flushes and renames it into place. A
+// file never committed is removed when the object goes. Owns its descriptor; not copyable.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Open(const std::string& path, std::string* error);
+  // False once any write failed; later writes then do nothing.
+  bool Write(std::span<const std::uint8_t> bytes);
+  bool Commit(WriteMode mode, std::string* error);
+
+ private:
+  void Discard();
+
+  int fd_ = -1;
+  bool failed_ = false;
+  int writeErrno_ = 0;
+  std::string path_;
+  std::string tmp_;
+};
+
 }  // namespace platform::gdi

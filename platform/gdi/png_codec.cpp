@@ -12,7 +12,70 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
+void WriteToFile(png_structp png, png_bytep data, png_size_t size) {
+  auto* file = static_cast<AtomicFileWriter*>(png_get_io_ptr(png));
+  file->Write(std::span<const std::uint8_t>(data, size));
+}
+
+void FlushNothing(png_structp) {}
+
+// The libpng part of WritePngRows. libpng reports errors by longjmp back to the setjmp here,
+// so nothing between them may need a destructor: the caller owns the row buffer and the file.
+// `why` receives libpng's message through the error handler below.
+bool WriteRowsWithLibpng(png_structp png, png_infop info, int width, int height, const PngRowSource* rows,
+                         png_bytep row, bool* sourceFailed) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Seal pictures are a few flat colours: unfiltered rows at the fastest level compress nearly
+  // as well as the slower settings at a fraction of the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  for (int y = 0; y < height; ++y) {
+    if (!(*rows)(y, row)) {
+      *sourceFailed = true;
+      return false;
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+void KeepMessage(png_structp png, png_const_charp message) {
+  auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+  if (why) *why = message;
+  png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
 }  // namespace
+
+bool WritePngRows(const std::string& path, int width, int height, const PngRowSource& rows, WriteMode mode,
+                  std::string* error) {
+  if (!IsAcceptableSize(width, height)) {
+    return Fail(error, "picture size " + std::to_string(width) + " x " + std::to_string(height) + " is outside what is written");
+  }
+  AtomicFileWriter file;
+  if (!file.Open(path, error)) return false;
+  std::string why = "libpng failed";
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, KeepMessage, IgnoreWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return Fail(error, "out of memory");
+  }
+  png_set_write_fn(png, &file, WriteToFile, FlushNothing);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+  bool sourceFailed = false;
+  const bool written = WriteRowsWithLibpng(png, info, width, height, &rows, row.data(), &sourceFailed);
+  png_destroy_write_struct(&png, &info);
+  if (!written) return Fail(error, sourceFailed ? "the picture's rows could not be made" : why);
+  return file.Commit(mode, error);
+}
 
 bool IsPngSignature(std::span<const std::uint8_t> bytes) {
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -29,6 +29,10 @@ inline constexpr std::size_t kSealPictureFieldSize = 51200;
 // Sizes have three or four decimal digits in the header.
 inline constexpr int kMinSealPictureSide = 100;
 inline constexpr int kMaxSealPictureSide = 9999;
+// The largest side the decoder accepts. The header may claim up to 9999 pixels a side in a few
+// bytes, but no seal needs more than this, and the bound keeps such a claim from costing
+// seconds and hundreds of megabytes per picture.
+inline constexpr int kMaxDecodedSealPictureSide = 4096;
 // The tag the seal placement writes into the first 13 header bytes.
 inline constexpr char kSealPictureTag[] = "8888888888888";
 
@@ -83,7 +87,7 @@ struct SealPictureCells {
 
 // Width and height from the header: the leading decimal digits of the four-byte fields at
 // offsets 13 and 17. False when the data are shorter than the header, a field has no digits,
-// or the size is more than a bitmap may hold.
+// or a side is larger than kMaxDecodedSealPictureSide.
 bool ReadSealPictureSize(std::span<const std::uint8_t> data, int& width, int& height, std::string* error = nullptr);
 
 // Decodes run-length picture bytes the way pictures on keys and from the cloud have always been
@@ -95,5 +99,31 @@ bool ReadSealPictureSize(std::span<const std::uint8_t> data, int& width, int& he
 // row; rows not reached stay background. Refuses a header it cannot read and data that end
 // inside a two-byte code before the last row.
 int DecodeSealPicture(std::span<const std::uint8_t> data, SealPictureCells& out, std::string* error = nullptr);
+
+// The same decoding one row at a time, for pictures that are written out as they are decoded:
+// memory holds the caller's one row, never the whole picture. Open reads the header; each
+// NextRow gives the next row from the top. The data must stay alive and unchanged meanwhile.
+class SealPictureRows {
+ public:
+  // kPictureOk, or kPictureError with the reason for a header ReadSealPictureSize refuses.
+  int Open(std::span<const std::uint8_t> data, std::string* error = nullptr);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Fills `cells` (width() cells, or none to only check the codes) with the next row, each
+  // kCellInk or kCellBackground. kPictureError for data that end inside a two-byte code, or
+  // when every row has been given.
+  int NextRow(std::span<std::uint8_t> cells, std::string* error = nullptr);
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  int row_ = 0;
+};
+
+// Checks that the whole picture decodes, without making any of it: time follows the stored
+// bytes, not the claimed size. Gives the size on success.
+int CheckSealPicture(std::span<const std::uint8_t> data, int& width, int& height, std::string* error = nullptr);
 
 }  // namespace storage

@@ -30,7 +30,7 @@ bool ReadSealPictureSize(std::span<const std::uint8_t> data, int& width, int& he
     Fail(error, "the header holds no picture size");
     return false;
   }
-  if (!platform::gdi::IsAcceptableSize(w, h)) {
+  if (w > kMaxDecodedSealPictureSide || h > kMaxDecodedSealPictureSide || !platform::gdi::IsAcceptableSize(w, h)) {
     Fail(error, "a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large");
     return false;
   }
@@ -39,37 +39,36 @@ bool ReadSealPictureSize(std::span<const std::uint8_t> data, int& width, int& he
   return true;
 }
 
-int DecodeSealPicture(std::span<const std::uint8_t> data, SealPictureCells& out, std::string* error) {
-  int width = 0, height = 0;
-  if (!ReadSealPictureSize(data, width, height, error)) return kPictureError;
-  const std::int64_t w = width;
-  std::vector<std::uint8_t> cells(static_cast<std::size_t>(w) * height, kCellBackground);
+int SealPictureRows::Open(std::span<const std::uint8_t> data, std::string* error) {
+  *this = SealPictureRows();
+  if (!ReadSealPictureSize(data, width_, height_, error)) return kPictureError;
+  data_ = data;
+  return kPictureOk;
+}
 
-  std::int64_t row = 0;
+int SealPictureRows::NextRow(std::span<std::uint8_t> cells, std::string* error) {
+  if (row_ >= height_) return Fail(error, "no row " + std::to_string(row_) + " in the picture");
+  const bool drawing = !cells.empty();
+  const std::int64_t w = width_;
+  if (drawing) std::fill(cells.begin(), cells.begin() + width_, static_cast<std::uint8_t>(kCellBackground));
   std::int64_t col = 0;
   // Marks `count` pixels from `from` as ink, dropping those beyond the row.
   auto paint = [&](std::int64_t from, std::int64_t count) {
     const std::int64_t end = std::min(from + count, w);
-    if (from >= end) return;
-    std::uint8_t* base = cells.data() + row * w;
-    std::fill(base + from, base + end, static_cast<std::uint8_t>(kCellInk));
+    if (!drawing || from >= end) return;
+    std::fill(cells.begin() + from, cells.begin() + end, static_cast<std::uint8_t>(kCellInk));
   };
-  std::size_t p = 0;
-  while (p < data.size() && row < height) {
-    const std::uint8_t code = data[p++];
-    if (code == 0x00) {
-      ++row;
-      col = 0;
-      continue;
-    }
+  while (pos_ < data_.size()) {
+    const std::uint8_t code = data_[pos_++];
+    if (code == 0x00) break;
     std::int64_t n = code & 0x1F;
     const int kind = code >> 5;
     if (kind == 5 || kind == 6) {  // 0xA0-0xBF and 0xC0-0xDF take a second byte
-      if (p >= data.size()) {
-        return Fail(error, "the data end inside a two-byte code at byte " + std::to_string(p - 1) + ", row " +
-                               std::to_string(row));
+      if (pos_ >= data_.size()) {
+        return Fail(error, "the data end inside a two-byte code at byte " + std::to_string(pos_ - 1) + ", row " +
+                               std::to_string(row_));
       }
-      n = n * 256 + data[p++];
+      n = n * 256 + data_[pos_++];
     }
     switch (kind) {
       case 0:  // ink run: n pixels and the one after them
@@ -93,8 +92,31 @@ int DecodeSealPicture(std::span<const std::uint8_t> data, SealPictureCells& out,
     // Past the row end nothing more is drawn until the end code; keep the column bounded.
     col = std::min(col, w);
   }
-  out.width = width;
-  out.height = height;
+  ++row_;
+  return kPictureOk;
+}
+
+int CheckSealPicture(std::span<const std::uint8_t> data, int& width, int& height, std::string* error) {
+  SealPictureRows rows;
+  if (rows.Open(data, error) != kPictureOk) return kPictureError;
+  // Rows past the end of the data cost nothing: they are background.
+  for (int y = 0; y < rows.height(); ++y)
+    if (rows.NextRow({}, error) != kPictureOk) return kPictureError;
+  width = rows.width();
+  height = rows.height();
+  return kPictureOk;
+}
+
+int DecodeSealPicture(std::span<const std::uint8_t> data, SealPictureCells& out, std::string* error) {
+  SealPictureRows rows;
+  if (rows.Open(data, error) != kPictureOk) return kPictureError;
+  const std::size_t width = static_cast<std::size_t>(rows.width());
+  std::vector<std::uint8_t> cells(width * static_cast<std::size_t>(rows.height()), kCellBackground);
+  for (int y = 0; y < rows.height(); ++y) {
+    if (rows.NextRow(std::span<std::uint8_t>(cells.data() + y * width, width), error) != kPictureOk) return kPictureError;
+  }
+  out.width = rows.width();
+  out.height = rows.height();
   out.cells = std::move(cells);
   return kPictureOk;
 }

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/gdi/image_file.h"
+#include "platform/gdi/png_codec.h"
 #include "platform/os/paths.h"
+#include "storage/picture/seal_picture.h"
 
 namespace storage {
 namespace {
@@ -18,6 +21,23 @@ namespace {
 constexpr int kMaxNameTries = 5000;
 
 }  // namespace
+
+std::u16string SealPictureFolder() {
+  return platform::JoinPath(platform::LocalAppDataFolder(), u"VEMOData/SealPictures");
+}
+
+bool IsSealPictureFileName(std::u16string_view name, std::u16string_view extension) {
+  if (name.size() <= extension.size()) return false;
+  if (name.find_first_of(u"/\\:") != std::u16string_view::npos) return false;
+  if (name.find(u"..") != std::u16string_view::npos) return false;
+  const std::u16string_view tail = name.substr(name.size() - extension.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char16_t c = tail[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != extension[i]) return false;
+  }
+  return true;
+}
 
 std::int64_t SystemTickCount() {
   using namespace std::chrono;
@@ -66,6 +86,25 @@ platform::gdi::Bitmap MakeOverlayPicture(const platform::gdi::Bitmap& picture) {
     }
   }
   return overlay;
+}
+
+bool WriteSealPicturePng(std::span<const std::uint8_t> pictureData, const std::string& nativePath) {
+  SealPictureRows rows;
+  if (rows.Open(pictureData) != kPictureOk) return false;
+  std::vector<std::uint8_t> cells(static_cast<std::size_t>(rows.width()));
+  const auto fillRow = [&](int, std::uint8_t* bgra) {
+    if (rows.NextRow(cells) != kPictureOk) return false;
+    for (const std::uint8_t cell : cells) {
+      const bool ink = cell == kCellInk;
+      *bgra++ = ink ? 0 : 255;
+      *bgra++ = ink ? 0 : 255;
+      *bgra++ = 255;
+      *bgra++ = ink ? kInkAlpha : kBackgroundAlpha;
+    }
+    return true;
+  };
+  return platform::gdi::WritePngRows(nativePath, rows.width(), rows.height(), fillRow,
+                                     platform::gdi::WriteMode::kCreateNew, nullptr);
 }
 
 bool BitmapBmpWriter::WriteBmp(const std::string& nativePath) {

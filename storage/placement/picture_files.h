@@ -1,5 +1,5 @@
-// The seal picture files in the user's local application-data folder, and the picture the
-// seal's image entity shows.
+// The seal picture files in their folder under the user's local application-data folder, and
+// the picture the seal's image entity shows.
 //
 // Files are named from a millisecond tick count ("%ld.bmp", "%ld.png"). Every name is taken by
 // creating the file exclusively: a name whose file already exists (a second placement in the
@@ -9,11 +9,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/gdi/bitmap.h"
 
 namespace storage {
+
+// The folder of seal picture files: "VEMOData/SealPictures" in the user's local
+// application-data folder, apart from everything else kept there. Not created here.
+std::u16string SealPictureFolder();
+
+// True when a picture file name read from a drawing may be joined to the picture folder: a
+// plain name (no "/", "\" or ":", no "..") ending in `extension` (".png" or ".bmp", in any
+// letter case). Anything else could lead a write outside that folder or onto a file that is
+// not a picture.
+bool IsSealPictureFileName(std::u16string_view name, std::u16string_view extension);
 
 // Milliseconds from an arbitrary start (the machine's start on this platform).
 using TickSource = std::function<std::int64_t()>;
@@ -39,6 +50,14 @@ bool CreateTickFile(const std::u16string& folder, std::u16string_view extension,
 // The 32-bit picture with alpha that the image entity shows: the colours of `picture`, alpha
 // 0 where the pixel is white (0xFFFFFF) and 180 everywhere else.
 platform::gdi::Bitmap MakeOverlayPicture(const platform::gdi::Bitmap& picture);
+
+// Writes the picture an image entity shows for run-length picture data (a seal record's) as a
+// new PNG file at `nativePath`: ink in pure red with kInkAlpha, background white with
+// kBackgroundAlpha, as MakeOverlayPicture makes of a placed picture. The data are decoded one
+// row at a time and each row is written as it comes, so memory holds one row and no
+// picture-sized buffer or temporary file is made. False when the data do not decode, the file
+// exists already or cannot be written; nothing is left behind then.
+bool WriteSealPicturePng(std::span<const std::uint8_t> pictureData, const std::string& nativePath);
 
 // Writes a BMP file from a picture; the seal picture object of the signing session implements
 // it (the key vendor's image codec writing its format 4). Paths are the operating system's

@@ -48,7 +48,7 @@ int BoxSide(double from, double to) {
 int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbDatabase* db,
                       std::u16string_view imageKey, SealRecord& record, SealBmpWriter* picture,
                       const PictureFolder& where) {
-  const std::u16string folder = where.folder.empty() ? platform::LocalAppDataFolder() : where.folder;
+  const std::u16string folder = where.folder.empty() ? SealPictureFolder() : where.folder;
   const TickSource ticks = where.ticks ? where.ticks : TickSource(SystemTickCount);
   // A fresh account may not have the folder yet.
   std::error_code ignored;

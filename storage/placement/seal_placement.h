@@ -12,10 +12,10 @@
 
 namespace storage {
 
-// Where the picture files go and where their names come from. The defaults are the user's
-// local application-data folder and the system's tick count.
+// Where the picture files go and where their names come from. The defaults are the seal
+// picture folder (SealPictureFolder) and the system's tick count.
 struct PictureFolder {
-  std::u16string folder;  // empty: the local application-data folder
+  std::u16string folder;  // empty: SealPictureFolder()
   TickSource ticks;       // empty: SystemTickCount
 };
 

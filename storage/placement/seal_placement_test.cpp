@@ -84,8 +84,8 @@ TEST_F(PlacementTest, CreatesThePictureFilesAndPlacesTheFittedPicture) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(record.bmpName(), u"1000.bmp");
   EXPECT_EQ(record.pngName(), u"1010.png");
-  EXPECT_EQ(appDataFiles(), std::vector<std::string>{"1010.png"}) << "both BMP files are deleted";
-  EXPECT_EQ(record.picturePath(), platform::FromNativePath((appData() / "1010.png").string()));
+  EXPECT_EQ(pictureFiles(), std::vector<std::string>{"1010.png"}) << "both BMP files are deleted";
+  EXPECT_EQ(record.picturePath(), platform::FromNativePath((pictures() / "1010.png").string()));
   EXPECT_EQ(record.pictureWidth(), 200u);
   EXPECT_EQ(record.pictureHeight(), 100u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.pictureData().data()), 13), "8888888888888");
@@ -93,7 +93,7 @@ TEST_F(PlacementTest, CreatesThePictureFilesAndPlacesTheFittedPicture) {
   EXPECT_EQ(record.imageRect(), (ImageRect{10, 35, 70, 65}));
 
   platform::gdi::Bitmap png;
-  ASSERT_TRUE(platform::gdi::LoadImageFile((appData() / "1010.png").string(), png, nullptr));
+  ASSERT_TRUE(platform::gdi::LoadImageFile((pictures() / "1010.png").string(), png, nullptr));
   EXPECT_EQ(png.GetPixel(0, 0).alpha, 180) << "the red frame";
   EXPECT_EQ(png.GetPixel(5, 5).alpha, 0) << "the white inside";
 
@@ -115,7 +115,8 @@ TEST_F(PlacementTest, CreatesThePictureFilesAndPlacesTheFittedPicture) {
 
 TEST_F(PlacementTest, TakenFileNamesMoveOnToLaterTicks) {
   // A file left from an earlier session under the first name, and a clock that repeats itself.
-  std::ofstream(appData() / "500.bmp") << "someone else's";
+  std::filesystem::create_directories(pictures());
+  std::ofstream(pictures() / "500.bmp") << "someone else's";
   const platform::gdi::Bitmap picture = testing::TestSealPicture(100, 100);
   BitmapBmpWriter writer(picture);
   SealRecord first, second;
@@ -123,10 +124,10 @@ TEST_F(PlacementTest, TakenFileNamesMoveOnToLaterTicks) {
   ASSERT_EQ(CreateSealPicture({0, 0, 0}, {10, 10, 0}, db(), u"K2", second, &writer, {{}, Ticks({500})}), 0);
   EXPECT_NE(first.bmpName(), u"500.bmp");
   EXPECT_NE(first.pngName(), second.pngName()) << "two placements never share a file";
-  std::ifstream kept(appData() / "500.bmp");
+  std::ifstream kept(pictures() / "500.bmp");
   std::string content((std::istreambuf_iterator<char>(kept)), {});
   EXPECT_EQ(content, "someone else's");
-  EXPECT_EQ(appDataFiles().size(), 3u) << "the old file and two PNG files";
+  EXPECT_EQ(pictureFiles().size(), 3u) << "the old file and two PNG files";
 }
 
 TEST_F(PlacementTest, PictureFailuresAreStatus76) {
@@ -144,12 +145,13 @@ TEST_F(PlacementTest, PictureFailuresAreStatus76) {
   for (const auto& c : cases) {
     SealRecord record;
     EXPECT_EQ(CreateSealPicture({0, 0, 0}, {10, 10, 0}, db(), u"K", record, c.writer), 76) << c.name;
-    EXPECT_TRUE(appDataFiles().empty()) << c.name;
+    EXPECT_TRUE(pictureFiles().empty()) << c.name;
   }
 }
 
 TEST_F(PlacementTest, AnImageKeyIsPlacedOnlyOnce) {
-  const std::string png = (appData() / "p.png").string();
+  std::filesystem::create_directories(pictures());
+  const std::string png = (pictures() / "p.png").string();
   ASSERT_TRUE(platform::gdi::SaveImageFile(png, MakeOverlayPicture(testing::TestSealPicture(100, 100)), nullptr));
   SealRecord record;
   AcDbObjectId image;

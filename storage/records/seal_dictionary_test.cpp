@@ -204,7 +204,7 @@ TEST_F(SealDictionaryTest, ASignatureLongerThanTheKeyBufferIsRefusedBeforeAnythi
   SealRecord record;
   EXPECT_EQ(WriteSeal(u"SIGN_DICT0", record, Bytes(kMaxSignatureLength + 1, 1)), Acad::eInvalidInput);
   EXPECT_FALSE(SealRecordExists(u"SIGN_DICT0"));
-  EXPECT_TRUE(appDataFiles().empty());
+  EXPECT_TRUE(pictureFiles().empty());
 }
 
 // A seal without its picture could never be revoked: it is not stored at all.
@@ -221,7 +221,7 @@ TEST_F(SealDictionaryTest, AMissingPictureIsReportedAndNothingIsStored) {
   EXPECT_EQ(ui.alerts(), std::vector<std::u16string>{u"章模文件不存在或出错!"});
   EXPECT_FALSE(SealRecordExists(u"SIGN_DICT0"));
   EXPECT_FALSE(std::filesystem::exists(db()->fileName())) << "nothing saved";
-  EXPECT_TRUE(appDataFiles().empty()) << "the names taken for the picture are given back";
+  EXPECT_TRUE(pictureFiles().empty()) << "the names taken for the picture are given back";
 }
 
 }  // namespace

@@ -72,15 +72,15 @@ class AppDataFaultTest : public testing::StorageTest {
 TEST_F(AppDataFaultTest, PlacingASealFailsWithThePictureStatus) {
   const platform::gdi::Bitmap picture = testing::TestSealPicture(200, 100);
   BitmapBmpWriter writer(picture);
-  fs::create_directories(appData());
+  fs::create_directories(pictures());
   for (const Blocker& blocker : Blockers()) {
     if (Skipped(blocker)) continue;
-    blocker.block(appData());
+    blocker.block(pictures());
     SealRecord record;
     const int status = CreateSealPicture({0, 0, 0}, {60, 60, 0}, db(), u"K", record, &writer);
-    const bool isFolder = fs::is_directory(appData());
-    const auto files = isFolder ? appDataFiles() : std::vector<std::string>{};
-    blocker.unblock(appData());
+    const bool isFolder = fs::is_directory(pictures());
+    const auto files = isFolder ? pictureFiles() : std::vector<std::string>{};
+    blocker.unblock(pictures());
     EXPECT_EQ(status, kStatusPictureFailed) << blocker.name;
     EXPECT_TRUE(files.empty()) << blocker.name << ": no file left behind";
     EXPECT_TRUE(ui.alerts().empty()) << blocker.name;
@@ -99,14 +99,14 @@ TEST_F(AppDataFaultTest, ReloadSkipsSealsItCannotRebuildAndChangesNothing) {
     if (Skipped(blocker)) continue;
     SealRecord record;
     ASSERT_EQ(WriteTestSeal(u"SIGN_DICT0", record), 0) << blocker.name;
-    const fs::path png = appData() / platform::ToNativePath(record.pngName());
+    const fs::path png = pictures() / platform::ToNativePath(record.pngName());
     fs::remove(png);
     ReopenDrawing();
     const Bytes before = StoredData(u"SIGN_DICT0");
 
-    blocker.block(appData());
+    blocker.block(pictures());
     ReloadSealPictures();
-    blocker.unblock(appData());
+    blocker.unblock(pictures());
 
     EXPECT_FALSE(fs::exists(png)) << blocker.name;
     EXPECT_FALSE(Entity(record.imageHandle()).isNull()) << blocker.name << ": the seal's image is kept";

@@ -9,7 +9,6 @@
 #include "host/runtime/editor.h"
 #include "integrity/change_lists.h"
 #include "integrity/database_rector.h"
-#include "platform/gdi/image_file.h"
 #include "platform/os/paths.h"
 #include "storage/picture/seal_picture.h"
 #include "storage/placement/picture_files.h"
@@ -34,39 +33,12 @@ bool FileExists(const std::u16string& path) {
 
 void ShowError(const char16_t* text) { hostMessageBox(acedGetAcadFrame(), text, kErrorCaption, HOST_MB_OK | HOST_MB_ICONERROR); }
 
-// The seal's picture as the image codec draws a decoded run-length picture: ink in pure red,
-// background white. False when the data do not decode to the record's own size.
-bool DecodeRecordPicture(const SealRecord& record, platform::gdi::Bitmap& picture) {
-  SealPictureCells cells;
-  if (DecodeSealPicture(record.pictureData(), cells) != kPictureOk) return false;
-  if (cells.width != static_cast<int>(record.pictureWidth()) || cells.height != static_cast<int>(record.pictureHeight()))
-    return false;
-  if (!picture.Create(cells.width, cells.height, platform::gdi::PixelFormat::kRgb24)) return false;
-  const platform::gdi::Color ink{255, 0, 0, 255}, background{255, 255, 255, 255};
-  for (int y = 0; y < cells.height; ++y)
-    for (int x = 0; x < cells.width; ++x) picture.SetPixel(x, y, cells.ink(x, y) ? ink : background);
-  return true;
-}
-
-// The picture with alpha for the image entity. Like the placement, it is made from the BMP
-// file the codec writes; a BMP left over under that name is not ours to read or delete, so the
-// decoded picture is used directly then.
-bool MakeReloadOverlay(const platform::gdi::Bitmap& decoded, const std::u16string& bmpPath,
-                       platform::gdi::Bitmap& overlay) {
-  if (FileExists(bmpPath)) {
-    overlay = MakeOverlayPicture(decoded);
-    return !overlay.empty();
-  }
-  const std::string native = platform::ToNativePath(bmpPath);
-  if (!platform::gdi::SaveImageFile(native, decoded, nullptr,
-                                    {platform::gdi::ImageFileType::kBmp, platform::gdi::WriteMode::kCreateNew}))
-    return false;
-  platform::gdi::Bitmap loaded;
-  const bool ok = platform::gdi::LoadImageFile(native, loaded, nullptr);
-  ::unlink(native.c_str());
-  if (!ok) return false;
-  overlay = MakeOverlayPicture(loaded);
-  return !overlay.empty();
+// True when the record's picture decodes whole to the record's own size. Only the stored bytes
+// are read: a small record claiming a huge picture costs nothing here.
+bool RecordPictureDecodes(const SealRecord& record) {
+  int width = 0, height = 0;
+  if (CheckSealPicture(record.pictureData(), width, height) != kPictureOk) return false;
+  return width == static_cast<int>(record.pictureWidth()) && height == static_cast<int>(record.pictureHeight());
 }
 
 // Rebuilds one seal's picture; `erasedMap` gains old -> new when the entity is re-created.
@@ -77,26 +49,18 @@ void ReloadOne(AcDbDatabase* db, const std::u16string& name, const std::u16strin
   SealRecord record = SealRecord::FromStoredData(data);
   if (record.signatureLength() == 0) return;
 
-  const std::u16string bmpName = record.bmpName();
-  const std::u16string pngName = record.pngName();
-  if (!IsSafePictureFileName(bmpName) || !IsSafePictureFileName(pngName)) {
+  if (!IsSealPictureFileName(record.bmpName(), u".bmp") || !IsSealPictureFileName(record.pngName(), u".png")) {
     acutPrintf(u"\n%ls: 印章图片文件名无效，跳过。\n", name.c_str());
     return;
   }
-  const std::u16string bmpPath = platform::JoinPath(folder, bmpName);
-  const std::u16string pngPath = platform::JoinPath(folder, pngName);
+  const std::u16string pngPath = platform::JoinPath(folder, record.pngName());
 
-  platform::gdi::Bitmap decoded;
-  if (!DecodeRecordPicture(record, decoded)) {
+  if (!RecordPictureDecodes(record)) {
     ShowError(u"解码印章图片错误");
     return;
   }
   if (FileExists(pngPath)) return;
-  platform::gdi::Bitmap overlay;
-  if (!MakeReloadOverlay(decoded, bmpPath, overlay)) return;
-  if (!platform::gdi::SaveImageFile(platform::ToNativePath(pngPath), overlay, nullptr,
-                                    {platform::gdi::ImageFileType::kPng, platform::gdi::WriteMode::kCreateNew}))
-    return;
+  if (!WriteSealPicturePng(record.pictureData(), platform::ToNativePath(pngPath))) return;
 
   const std::u16string key = SealImageKey(name);
   const ImageRect rect = record.imageRect();
@@ -129,12 +93,6 @@ void ReloadOne(AcDbDatabase* db, const std::u16string& name, const std::u16strin
 
 }  // namespace
 
-bool IsSafePictureFileName(std::u16string_view name) {
-  if (name.empty()) return false;
-  if (name.find_first_of(u"/\\:") != std::u16string_view::npos) return false;
-  return name.find(u"..") == std::u16string_view::npos;
-}
-
 std::u16string BuildErasedMapText(const std::map<std::uint32_t, std::uint32_t>& map) {
   std::string text;
   for (const auto& [key, value] : map) {
@@ -162,7 +120,7 @@ void ReloadSealPictures() {
   std::vector<std::u16string> names;
   ListSealDictNames(names);
   if (names.empty()) return;
-  const std::u16string folder = platform::LocalAppDataFolder();
+  const std::u16string folder = SealPictureFolder();
   // A fresh account may not have the folder yet.
   std::error_code ignored;
   std::filesystem::create_directories(platform::ToNativePath(folder), ignored);

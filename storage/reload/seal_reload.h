@@ -1,9 +1,9 @@
 // Rebuilding seal pictures when a drawing has been opened.
 //
-// A seal's image refers to a PNG file in the signing user's local application-data folder.
-// On another machine, or once that file is gone, the image would show nothing; the record
-// carries the encoded picture, so the handler writes the missing PNG again and re-creates the
-// image entity. The new entity has a new handle while the record keeps the old one, so the
+// A seal's image refers to a PNG file in the signing user's seal picture folder
+// (SealPictureFolder). On another machine, or once that file is gone, the image would show
+// nothing; the record carries the encoded picture, so the handler writes the missing PNG into
+// this user's picture folder, decoding it row by row, and re-creates the image entity. The new entity has a new handle while the record keeps the old one, so the
 // erased-entity map ("ExtraDie") records old -> new for the image removal to follow.
 //
 // The handler runs on the host's main thread after every drawing load, on the working
@@ -25,9 +25,5 @@ void ReloadSealPictures();
 
 // The erased-entity text: "key,value" entries joined by ":" in ascending key order.
 std::u16string BuildErasedMapText(const std::map<std::uint32_t, std::uint32_t>& map);
-
-// True when a file name read from a drawing may be joined to the picture folder: not empty,
-// no "/", "\" or ":", no "..". Anything else could lead a write outside that folder.
-bool IsSafePictureFileName(std::u16string_view name);
 
 }  // namespace storage

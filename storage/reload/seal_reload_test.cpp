@@ -1,6 +1,11 @@
 #include "storage/reload/seal_reload.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +18,9 @@
 #include "integrity/database_rector.h"
 #include "storage/placement/seal_layer.h"
 #include "storage/placement/seal_placement.h"
+#include "platform/gdi/image_file.h"
 #include "platform/os/paths.h"
+#include "storage/picture/seal_picture.h"
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_status.h"
 #include "storage/records/testing/storage_fixture.h"
@@ -46,7 +53,7 @@ class ReloadTest : public testing::StorageTest {
   SealRecord SealWithoutPng(std::u16string_view name) {
     SealRecord record;
     EXPECT_EQ(WriteTestSeal(name, record), 0);
-    fs::remove(appData() / platform::ToNativePath(record.pngName()));
+    fs::remove(pictures() / platform::ToNativePath(record.pngName()));
     return record;
   }
 };
@@ -57,9 +64,9 @@ TEST_F(ReloadTest, PicturesPresentChangeNothingAndTheFileIsNotWritten) {
   ReopenDrawing();
   const std::string path = db()->fileName();
   const auto time = fs::last_write_time(path);
-  const auto files = appDataFiles();
+  const auto files = pictureFiles();
   ReloadSealPictures();
-  EXPECT_EQ(appDataFiles(), files);
+  EXPECT_EQ(pictureFiles(), files);
   EXPECT_FALSE(Entity(record.imageHandle()).isNull()) << "the seal's image stays";
   std::u16string text;
   EXPECT_EQ(ReadListText(kErasedMapDict, text), Acad::eKeyNotFound) << "no map record for nothing re-created";
@@ -88,9 +95,9 @@ TEST_F(ReloadTest, AMissingPngIsRebuiltAndRevocationFindsTheNewImageThroughTheMa
   const Bytes before = StoredData(u"SIGN_DICT0");
   ReloadSealPictures();
 
-  const fs::path png = appData() / platform::ToNativePath(record.pngName());
+  const fs::path png = pictures() / platform::ToNativePath(record.pngName());
   ASSERT_TRUE(fs::exists(png)) << "the picture file is written again";
-  EXPECT_FALSE(fs::exists(appData() / platform::ToNativePath(record.bmpName()))) << "the BMP is deleted";
+  EXPECT_FALSE(fs::exists(pictures() / platform::ToNativePath(record.bmpName()))) << "the BMP is deleted";
   EXPECT_TRUE(Entity(record.imageHandle()).isNull()) << "the old image is erased";
   const std::u16string map = ErasedMapText();
   const std::string old = std::to_string(record.imageHandleLow());
@@ -116,7 +123,7 @@ TEST_F(ReloadTest, OpeningAgainElsewhereReplacesTheMapValue) {
   ReopenDrawing();
   ReloadSealPictures();
   const std::u16string first = ErasedMapText();
-  fs::remove(appData() / platform::ToNativePath(record.pngName()));
+  fs::remove(pictures() / platform::ToNativePath(record.pngName()));
   ReopenDrawing();
   ReloadSealPictures();
   const std::u16string second = ErasedMapText();
@@ -149,7 +156,7 @@ TEST_F(ReloadTest, AReadOnlyDocumentIsLeftAlone) {
   ASSERT_EQ(acDocManagerPtr()->openDocument(path, true, nullptr, &error), Acad::eOk) << error;
   const auto time = fs::last_write_time(path);
   ReloadSealPictures();
-  EXPECT_TRUE(appDataFiles().empty()) << "no picture file";
+  EXPECT_TRUE(pictureFiles().empty()) << "no picture file";
   EXPECT_EQ(fs::last_write_time(path), time) << "no save";
   std::u16string text;
   EXPECT_EQ(ReadListText(kErasedMapDict, text), Acad::eKeyNotFound) << "no map record";
@@ -159,7 +166,7 @@ TEST_F(ReloadTest, HostileFileNamesAreNeverJoinedToTheFolder) {
   SealRecord honest;
   ASSERT_EQ(WriteTestSeal(u"SIGN_DICT0", honest), 0);
   const Bytes data = StoredData(u"SIGN_DICT0");
-  fs::remove(appData() / platform::ToNativePath(honest.pngName()));
+  fs::remove(pictures() / platform::ToNativePath(honest.pngName()));
   struct Case {
     const char* name;
     std::u16string bmp, png;
@@ -174,6 +181,12 @@ TEST_F(ReloadTest, HostileFileNamesAreNeverJoinedToTheFolder) {
       {"BMP name climbing out", u"../outside.bmp", u"x.png"},
       {"empty PNG name", u"1.bmp", u""},
       {"PNG name that is only dots", u"1.bmp", u".."},
+      {"PNG name of a settings file", u"1.bmp", u"mimeapps.list"},
+      {"PNG name without an extension", u"1.bmp", u"applications"},
+      {"PNG name that is only the extension", u"1.bmp", u".png"},
+      {"PNG name of a BMP", u"1.bmp", u"x.bmp"},
+      {"PNG name with the extension inside", u"1.bmp", u"x.png.desktop"},
+      {"BMP name of a settings file", u"user-dirs.dirs", u"x.png"},
   };
   for (const auto& c : cases) {
     SealRecord forged = SealRecord::FromStoredData(data);
@@ -187,10 +200,29 @@ TEST_F(ReloadTest, HostileFileNamesAreNeverJoinedToTheFolder) {
     EXPECT_GT(ui.commandLineText().size(), printed) << c.name << ": a message on the command line";
     EXPECT_FALSE(fs::exists(scratch("outside.png"))) << c.name;
     EXPECT_FALSE(fs::exists(scratch("outside.bmp"))) << c.name;
-    EXPECT_TRUE(appDataFiles().empty()) << c.name;
+    EXPECT_TRUE(pictureFiles().empty()) << c.name;
+    EXPECT_EQ(appDataFiles(), std::vector<std::string>{"VEMOData"}) << c.name << ": nothing beside the picture folder";
     EXPECT_FALSE(Entity(honest.imageHandle()).isNull()) << c.name << ": the image stays";
   }
   EXPECT_NE(ui.commandLineText().find(u"SIGN_DICT0"), std::u16string::npos);
+}
+
+TEST_F(ReloadTest, PictureNamesOfEitherLetterCaseAreRebuiltInThePictureFolder) {
+  SealRecord honest;
+  ASSERT_EQ(WriteTestSeal(u"SIGN_DICT0", honest), 0);
+  const Bytes data = StoredData(u"SIGN_DICT0");
+  fs::remove(pictures() / platform::ToNativePath(honest.pngName()));
+  SealRecord named = SealRecord::FromStoredData(data);
+  named.setBmpName(u"77.BMP");
+  named.setPngName(u"77.Png");
+  // Signed elsewhere: the stored path names another user's folder.
+  named.setPicturePath(u"C:\\Users\\someone\\AppData\\Local\\77.Png");
+  Bytes stored = data;
+  std::copy(named.bytes().begin(), named.bytes().end(), stored.begin());
+  StoreRawSeal(u"SIGN_DICT0", stored);
+  ReloadSealPictures();
+  EXPECT_EQ(pictureFiles(), std::vector<std::string>{"77.Png"});
+  EXPECT_TRUE(ui.messageBoxes().empty());
 }
 
 TEST_F(ReloadTest, AForgedImageHandleErasesNothingElse) {
@@ -217,7 +249,7 @@ TEST_F(ReloadTest, UndecodableOrUnsignedRecordsAreSkipped) {
   SealRecord record;
   ASSERT_EQ(WriteTestSeal(u"SIGN_DICT0", record), 0);
   const Bytes data = StoredData(u"SIGN_DICT0");
-  fs::remove(appData() / platform::ToNativePath(record.pngName()));
+  fs::remove(pictures() / platform::ToNativePath(record.pngName()));
   struct Case {
     const char* name;
     std::function<void(SealRecord&)> damage;
@@ -227,6 +259,14 @@ TEST_F(ReloadTest, UndecodableOrUnsignedRecordsAreSkipped) {
       {"size differing from the picture's own", [](SealRecord& r) { r.setPictureSize(300, 100); }, u"解码印章图片错误"},
       {"no picture data", [](SealRecord& r) { r.setPictureData({}); }, u"解码印章图片错误"},
       {"huge size", [](SealRecord& r) { r.setPictureSize(0xFFFFFFFF, 0xFFFFFFFF); }, u"解码印章图片错误"},
+      {"picture claiming 8000 x 8000 pixels",
+       [](SealRecord& r) {
+         Bytes claim(r.pictureData().begin(), r.pictureData().end());
+         std::copy_n("80008000", 8, claim.begin() + 13);
+         ASSERT_TRUE(r.setPictureData(claim));
+         r.setPictureSize(8000, 8000);
+       },
+       u"解码印章图片错误"},
       {"no signature", [](SealRecord& r) { r.setSignatureLength(0); }, nullptr},
   };
   for (const auto& c : cases) {
@@ -237,7 +277,7 @@ TEST_F(ReloadTest, UndecodableOrUnsignedRecordsAreSkipped) {
     StoreRawSeal(u"SIGN_DICT0", stored);
     const std::size_t boxes = ui.messageBoxes().size();
     ReloadSealPictures();
-    EXPECT_TRUE(appDataFiles().empty()) << c.name;
+    EXPECT_TRUE(pictureFiles().empty()) << c.name;
     EXPECT_FALSE(Entity(record.imageHandle()).isNull()) << c.name;
     if (c.box) {
       ASSERT_EQ(ui.messageBoxes().size(), boxes + 1) << c.name;
@@ -247,6 +287,53 @@ TEST_F(ReloadTest, UndecodableOrUnsignedRecordsAreSkipped) {
       EXPECT_EQ(ui.messageBoxes().size(), boxes) << c.name;
     }
   }
+}
+
+TEST_F(ReloadTest, APictureAtTheSizeBoundIsRebuiltRowByRowWithoutAPictureSizedFile) {
+  // 4096 x 4096 pixels: 48 MiB as a 24-bit BMP, 64 MiB with alpha, a few kilobytes coded.
+  const int side = kMaxDecodedSealPictureSide;
+  Bytes coded;
+  ASSERT_EQ(EncodeSealBitmap(kSealPictureTag, testing::TestSealPicture(side, side), coded), kPictureOk);
+  SealRecord record = SealWithoutPng(u"SIGN_DICT0");
+  ASSERT_TRUE(record.setPictureData(coded));
+  record.setPictureSize(side, side);
+  Bytes data = StoredData(u"SIGN_DICT0");
+  std::copy(record.bytes().begin(), record.bytes().end(), data.begin());
+  StoreRawSeal(u"SIGN_DICT0", data);
+  ReopenDrawing();
+  const fs::path png = pictures() / platform::ToNativePath(record.pngName());
+
+  // The rebuild runs in a child whose files may not grow beyond 8 MiB: a picture-sized
+  // temporary file cannot be written there.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{8u << 20, 8u << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+    ReloadSealPictures();
+    ::_exit(fs::exists(png) && ui.messageBoxes().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the picture was not rebuilt within the file limit";
+
+  // Ink shows red and partly transparent, background white and see-through.
+  SealPictureCells cells;
+  ASSERT_EQ(DecodeSealPicture(coded, cells), kPictureOk);
+  platform::gdi::Bitmap shown;
+  ASSERT_TRUE(platform::gdi::LoadImageFile(png.string(), shown, nullptr));
+  ASSERT_EQ(shown.width(), side);
+  ASSERT_EQ(shown.height(), side);
+  ASSERT_TRUE(shown.hasAlpha());
+  int wrong = 0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const platform::gdi::Color want =
+          cells.ink(x, y) ? platform::gdi::Color{255, 0, 0, kInkAlpha} : platform::gdi::Color{255, 255, 255, kBackgroundAlpha};
+      if (shown.GetPixel(x, y) != want && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ReloadTest, RecordsOfTheEarliestLayoutAreRebuiltToo) {
@@ -260,10 +347,10 @@ TEST_F(ReloadTest, RecordsOfTheEarliestLayoutAreRebuiltToo) {
   std::copy(old.bytes().begin(), old.bytes().end(), data.begin());
   std::fill_n(data.begin() + kEarliestSignatureOffset, 4, 9);
   StoreRawSeal(u"SIGN_DICT0", data);
-  fs::remove(appData() / platform::ToNativePath(old.pngName()));
+  fs::remove(pictures() / platform::ToNativePath(old.pngName()));
   ReopenDrawing();
   ReloadSealPictures();
-  EXPECT_TRUE(fs::exists(appData() / platform::ToNativePath(old.pngName())));
+  EXPECT_TRUE(fs::exists(pictures() / platform::ToNativePath(old.pngName())));
   EXPECT_TRUE(Entity(old.imageHandle()).isNull()) << "found by the earliest layout's handle offsets";
   EXPECT_TRUE(ui.messageBoxes().empty());
 }

@@ -47,10 +47,16 @@ TEST(SaveKillTest, DrawingKilledWhileSavingIsAlwaysOneWholeVersion) {
   // The kills are spread over two rounds of saving both versions, as long as that takes in
   // this build on this machine (a sanitizer build on a busy machine saves many times slower
   // than a plain one, and a fixed spread then only ever caught the child in its first save).
+  // Both databases write the same file in turn. A save refuses to replace a file that changed
+  // since this database last saw it, so each one takes the file as it now is first.
+  const auto overwrite = [](AcDbDatabase& db, const fs::path& path) {
+    db.watchFile(path.string());
+    return db.saveAs(path.string());
+  };
   const auto roundStart = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) {
-    ASSERT_EQ(second.saveAs((dir / "round.dxf").string()), Acad::eOk);
-    ASSERT_EQ(first.saveAs((dir / "round.dxf").string()), Acad::eOk);
+    ASSERT_EQ(overwrite(second, dir / "round.dxf"), Acad::eOk);
+    ASSERT_EQ(overwrite(first, dir / "round.dxf"), Acad::eOk);
   }
   const auto round = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - roundStart) / 5;
   std::mt19937 random(20240611);
@@ -65,11 +71,11 @@ TEST(SaveKillTest, DrawingKilledWhileSavingIsAlwaysOneWholeVersion) {
       ::close(saved[0]);
       bool told = false;
       for (;;) {
-        if (second.saveAs(target.string()) != Acad::eOk) _exit(1);
+        if (overwrite(second, target) != Acad::eOk) _exit(1);
         // Tells the parent that saving is under way (once: the parent reads one byte).
         if (!told && ::write(saved[1], "s", 1) != 1) _exit(1);
         told = true;
-        if (first.saveAs(target.string()) != Acad::eOk) _exit(1);
+        if (overwrite(first, target) != Acad::eOk) _exit(1);
       }
     }
     ::close(saved[1]);

@@ -98,7 +98,8 @@ TEST(HostileDrawingTest, EveryCaseGivesItsOutcomeAndHarmsNothing) {
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << c.name << ": an escape character was printed";
     EXPECT_EQ(out.find('\x07'), std::string::npos) << c.name << ": a bell character was printed";
     // Nothing outside the application-data folder, and the things records point at survive.
-    for (const char* escaped : {"escape.png", "absolute_escape.png", "nul_escape.png", "appdata/escape.png"})
+    for (const char* escaped :
+         {"escape.png", "absolute_escape.png", "nul_escape.png", "appdata/escape.png", "appdata/mimeapps.list"})
       EXPECT_FALSE(fs::exists(root / escaped)) << c.name << ": wrote " << escaped;
     EXPECT_FALSE(fs::exists("/nul_escape.png")) << c.name;
     if (c.name.rfind("copied", 0) != 0) {

@@ -223,6 +223,19 @@ bool MakeHostileDrawing(const std::string& name, const fs::path& sealed, const f
       for (std::size_t i = 0; i < tail.size(); ++i)
         bytes[at + 2 * (text.size() + 1 + i)] = static_cast<std::uint8_t>(tail[i]);
     });
+  } else if (name == "png_settings_file") {
+    // A plain name, but of a settings file that programs read from the data folder.
+    ok = EditRecord(db, [](storage::SealRecord& r) { r.setPngName(u"mimeapps.list"); });
+  } else if (name == "picture_8000") {
+    // The seal's own picture data under a header that claims 8000 x 8000 pixels, and the
+    // record's size to match: a few kilobytes asking for 64 million pixels.
+    ok = EditRecord(db, [&](storage::SealRecord& r) {
+      freshPicture(r);
+      std::vector<std::uint8_t> claim(r.pictureData().begin(), r.pictureData().end());
+      std::copy_n("80008000", 8, claim.begin() + 13);
+      r.setPictureData(claim);
+      r.setPictureSize(8000, 8000);
+    });
   } else if (name == "handle_wall" || name == "handle_insert" || name == "handle_dictionary") {
     const std::uint64_t target = name == "handle_wall" ? wall : name == "handle_insert" ? insert : nod;
     if (target == 0) return *error = "the plan has no such entity", false;

@@ -19,12 +19,22 @@ std::string defaultModulePath() {
   return (self.parent_path() / ".." / "lib" / "sealcad" / "ArxVemoCad.arx").lexically_normal().string();
 }
 
+std::chrono::milliseconds lockWaitFromEnvironment() {
+  const char* text = std::getenv("SEALCAD_LOCK_WAIT");
+  if (!text || !*text) return kDefaultLockWait;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (*end != '\0' || !(seconds >= 0) || seconds > 3600) return kDefaultLockWait;
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
 HostSession::HostSession(HostFrontend& frontend, const GlobalOptions& options)
     : options_(options), previousFrontend_(setHostFrontend(&frontend)) {
   // The key device library finds its folder through the environment, so the module and the
   // libraries it loads see the same setting without any interface between them.
   if (options_.ukey) setenv("SEALCAD_UKEY", options_.ukey->c_str(), 1);
   acDocManagerPtr()->clearSaveFailed();
+  acDocManagerPtr()->setLockWait(lockWaitFromEnvironment());
 }
 
 HostSession::~HostSession() {
@@ -50,7 +60,7 @@ HostSession::ModuleOutcome HostSession::loadModule(std::string* message) {
 }
 
 int HostSession::openDrawing(const std::string& path, bool readOnly, const std::string& saveTo, AcApDocument** doc,
-                             std::string* message) {
+                             std::string* message, bool readOnlyFallback) {
   std::string error;
   AcApDocument* opened = nullptr;
   if (acDocManagerPtr()->openDocument(path, readOnly, &opened, &error, saveTo) != Acad::eOk) {
@@ -58,6 +68,12 @@ int HostSession::openDrawing(const std::string& path, bool readOnly, const std::
     return kExitUnreadable;
   }
   if (doc) *doc = opened;
+  // Asked to write a drawing the host could only open read-only: refused before any command
+  // runs, so nothing is signed or revoked that could not be saved.
+  if (!readOnly && opened->isReadOnly()) {
+    *message = escapeForDisplayUtf8(opened->readOnlyReason());
+    if (!readOnlyFallback) return kExitUnwritable;
+  }
   hostCommandProcessor().runQueuedStrings();
   return kExitOk;
 }

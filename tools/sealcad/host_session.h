@@ -6,6 +6,7 @@
 // process at a time.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "host/runtime/frontend.h"
@@ -16,6 +17,11 @@ class AcApDocument;
 // The module sealcad loads when no --module is given: ../lib/sealcad/ArxVemoCad.arx relative
 // to the running executable.
 std::string defaultModulePath();
+
+// How long opening a drawing for writing waits while another program holds its lock:
+// $SEALCAD_LOCK_WAIT seconds (a decimal number from 0 to 3600), else kDefaultLockWait.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{10000};
+std::chrono::milliseconds lockWaitFromEnvironment();
 
 class HostSession {
  public:
@@ -30,9 +36,13 @@ class HostSession {
   ModuleOutcome loadModule(std::string* message);
 
   // Opens a drawing and makes it current, then runs what the modules queued on load.
-  // kExitOk, or kExitUnreadable with the reader's message (escaped for display) in *message.
+  // kExitOk; kExitUnreadable with the reader's message (escaped for display) in *message; or,
+  // when writing was asked for and the host could only open the drawing read-only (no write
+  // permission, locked by another program), kExitUnwritable with the reason.
+  // With `readOnlyFallback` (the shell), such a drawing stays open read-only instead: kExitOk,
+  // and *message gives the reason.
   int openDrawing(const std::string& path, bool readOnly, const std::string& saveTo, AcApDocument** doc,
-                  std::string* message);
+                  std::string* message, bool readOnlyFallback = false);
 
   // Closes every drawing and unloads every module; returns `status` made more severe by a
   // save that failed at any time during the session. Idempotent.

@@ -30,8 +30,10 @@ int runShell(const GlobalOptions& global, const ParsedCommand& command) {
       break;
   }
   for (const std::string& drawing : command.args) {
-    const int status = session.openDrawing(drawing, false, {}, nullptr, &message);
+    message.clear();
+    const int status = session.openDrawing(drawing, false, {}, nullptr, &message, true);
     if (status != kExitOk) std::cerr << "sealcad: " << message << "\n";
+    else if (!message.empty()) std::cerr << "sealcad: " << message << "; opened read-only\n";
     hostCommands.noteStatus(status);
   }
 

@@ -62,6 +62,11 @@ void ShellHostCommands::openDrawing() {
     noteStatus(kExitUnreadable);
     return;
   }
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  if (doc && !doc->readOnlyReason().empty()) {
+    printLine(u"Opened " + shown(narrow) + u" read-only: " + shown(doc->readOnlyReason()) + u".");
+    return;
+  }
   printLine(u"Opened " + shown(narrow) + u".");
 }
 

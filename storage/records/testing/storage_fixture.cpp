@@ -55,6 +55,14 @@ std::vector<std::string> StorageTest::appDataFiles() const {
   return names;
 }
 
+std::vector<std::string> StorageTest::pictureFiles() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures(), ec)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 int StorageTest::WriteTestSeal(std::u16string_view name, SealRecord& record, std::size_t signatureSize,
                                std::u16string_view info) {
   platform::gdi::Bitmap picture = TestSealPicture(200, 100);

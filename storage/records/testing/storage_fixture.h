@@ -33,6 +33,10 @@ class StorageTest : public ::testing::Test {
   void ReopenDrawing(bool readOnly = false);
   // Every file name in the application-data folder, sorted.
   std::vector<std::string> appDataFiles() const;
+  // The seal picture folder inside it, and every file name there, sorted (none while the
+  // folder does not exist).
+  std::filesystem::path pictures() const { return appData() / "VEMOData" / "SealPictures"; }
+  std::vector<std::string> pictureFiles() const;
 
   // Stores a seal the way the sign command does: a 200 x 100 test picture placed between
   // (10, 10) and (70, 70), a signature of `signatureSize` bytes.

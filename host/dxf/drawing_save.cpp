@@ -1,0 +1,73 @@
+// The atomic replacement of a drawing file (dxf_io.h). Every file-system call whose failure
+// decides the outcome goes through the save operations table (save_file_ops.h), so tests can
+// break each one.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "host/dxf/drawing_file.h"
+#include "host/dxf/dxf_io.h"
+#include "host/dxf/save_file_ops.h"
+
+namespace cadhost::dxf {
+namespace {
+
+// A new drawing file gets the usual mode of documents: readable by all, writable by the owner.
+constexpr mode_t kNewFileMode = 0644;
+
+// Gives the temporary file the replaced file's owner (when the process may) and mode. The
+// owner goes first: changing it clears set-id bits, which the mode then restores.
+void keepOwnerAndMode(int fd, const DiskFile& old) {
+  if (!old.exists) {
+    ::fchmod(fd, kNewFileMode);
+    return;
+  }
+  if (old.owner != ::geteuid() || old.group != ::getegid()) {
+    if (::fchown(fd, old.owner, old.group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.group) != 0) {
+      // Another user's file that this process may not give away: the new file is ours.
+    }
+  }
+  ::fchmod(fd, old.mode & 07777);
+}
+
+}  // namespace
+
+Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& target, const std::string& shownPath,
+                              DiskFile& written, std::string& error) {
+  const DiskFile old = inspectFile(target);
+  if (old.exists && !old.regular) {
+    error = "cannot save " + shownPath + ": not a regular file";
+    return Acad::eFileWriteError;
+  }
+  if (isReadOnlyFile(target, old)) {
+    error = "cannot save " + shownPath + ": the file is read-only";
+    return Acad::eDwgIsReadOnly;
+  }
+  removeStaleSaveTemps(target);
+
+  const std::string tmpl = saveTempTemplate(target);
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const SaveFileOps& ops = saveFileOps();
+  const int fd = ops.createTemp(name.data());
+  if (fd < 0) {
+    error = "cannot save " + shownPath + ": cannot create a file in " + tmpl.substr(0, tmpl.find_last_of('/'));
+    return Acad::eFileWriteError;
+  }
+  bool ok = writeDrawingTo(db, fd);
+  if (ok) keepOwnerAndMode(fd, old);
+  if (ok && ops.sync(fd) != 0) ok = false;
+  if (ok) written = inspectOpenFile(fd);
+  if (ops.close(fd) != 0) ok = false;
+  if (ok && ops.rename(name.data(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(name.data());
+    error = "cannot save " + shownPath + ": writing failed";
+    return Acad::eFileWriteError;
+  }
+  syncFolderOf(target);
+  return Acad::eOk;
+}
+
+}  // namespace cadhost::dxf
