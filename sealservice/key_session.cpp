@@ -58,6 +58,8 @@ bool CSignVEMO::Open() {
       log = config.GetServerLogUrl();
     }
     cloud::SetServerUrls(cloudClient_.get(), base.c_str(), log.c_str());
+    // The user's proxy ("NET") when it is switched on; otherwise the environment's.
+    ApplyProxy();
   }
   return true;
 }

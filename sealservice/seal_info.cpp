@@ -25,9 +25,17 @@ std::u16string FieldText(const char* field, size_t capacity) {
   return platform::AnsiToWide(std::string(field, ::strnlen(field, capacity)));
 }
 
-std::u16string JsonText(const Json::Value& root, const char* member) {
+// A member of the platform's reply as text: a text as it is, a number or a truth value as
+// its decimal (or "true"/"false") spelling, anything else (absent, null, array, object) as
+// no text. The platform sends some codes and the application list as numbers.
+std::string JsonMemberText(const Json::Value& root, const char* member) {
   const Json::Value& value = root[member];
-  return value.isString() ? platform::AnsiToWide(value.asString()) : std::u16string();
+  if (value.isString() || value.isNumeric() || value.isBool()) return value.asString();
+  return {};
+}
+
+std::u16string JsonText(const Json::Value& root, const char* member) {
+  return platform::AnsiToWide(JsonMemberText(root, member));
 }
 
 }  // namespace
@@ -141,7 +149,7 @@ int CSignVEMO::LoadSealInfo() {
     if (!signCode.empty()) sealCode_ = signCode;
     if (!unit.empty()) unitName_ = unit;
     if (!credit.empty()) creditCode_ = credit;
-    if (root["SignApp"].isString()) signApp = root["SignApp"].asString();
+    signApp = JsonMemberText(root, "SignApp");
   }
 
   // Step 10: "4" marks the CAD application among the seal's permitted applications.

@@ -321,5 +321,23 @@ TEST_F(SignVerifyTest, SigningLogMembers) {
   EXPECT_NE(lines[0].find("\"esealName\":\"平台登记的合同章\""), std::string::npos) << lines[0];
 }
 
+TEST_F(SignVerifyTest, SigningLogRemarkFollowsTheAnsiCodePage) {
+  int slot = 0;
+  auto service = SessionOn("rsa", &slot);
+  const std::string saved = platform::AnsiCodePage();
+  for (const char* page : {"GBK", "BIG5", "UTF-8"}) {
+    platform::SetAnsiCodePage(page);
+    if (platform::AnsiCodePage() != page) continue;  // a code page this iconv lacks
+    SignLogRecord record;
+    record.signetDocument = u"合同.dxf";  // characters every one of these pages has
+    std::u16string json;
+    ASSERT_EQ(service->BuildSignLog(record, json), 0) << page;
+    const std::string text = Utf8(json);
+    EXPECT_NE(text.find("\"operateRemark\":\"成功\""), std::string::npos) << page << ": " << text;
+    EXPECT_NE(text.find("\"signetDocument\":\"合同.dxf\""), std::string::npos) << page << ": " << text;
+  }
+  platform::SetAnsiCodePage(saved);
+}
+
 }  // namespace
 }  // namespace sealservice
