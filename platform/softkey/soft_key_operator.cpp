@@ -103,7 +103,7 @@ class SoftKeyOperator final : public IKeyOperator {
       if (retriesLeft != nullptr) *retriesLeft = -1;
       return slot.empty() ? kNoSuchSlot : kBadArgument;
     }
-    std::string pinText(pin);
+    std::string pinText = CanonicalPinFromAnsi(pin);
     LoginResult r = LoginSlot(slot, pinText);
     if (retriesLeft != nullptr) *retriesLeft = r.retriesLeft;
     auto it = pins_.find(slot);
@@ -140,7 +140,13 @@ class SoftKeyOperator final : public IKeyOperator {
     auto seal = ReadSlotFile(slot, kSealDerFile, kMaxSealSize);
     if (!seal) {
       *size = 0;
-      return kNoSealData;
+      // A seal file that exists but cannot be read is damage, not absence.
+      return FileExists(JoinPath(slot, kSealDerFile)) ? kSlotCorrupt : kNoSealData;
+    }
+    SESeal parsed;
+    if (!ParseSeal(seal->data(), seal->size(), parsed)) {
+      *size = 0;
+      return kSlotCorrupt;
     }
     if (buffer == nullptr) {
       *size = static_cast<uint32_t>(seal->size());
