@@ -135,6 +135,26 @@ TEST_F(SignVerifyTest, VerifierReasons) {
   }
 }
 
+TEST_F(SignVerifyTest, TimeStampSwitchedOnWithoutServerIsAWarning) {
+  SetModule("TSA", "Url", "");
+  SetUser("TSA", "Enable", "1");
+  for (const char* algorithm : {"rsa", "sm2"}) {
+    int slot = 0;
+    auto service = SessionOn(algorithm, &slot);
+    const size_t before = Boxes().size();
+    int result = -1;
+    const std::vector<unsigned char> signature = Sign(*service, kContent, &result);
+    EXPECT_EQ(result, 0) << algorithm;
+    ASSERT_EQ(Boxes().size(), before + 1) << algorithm;
+    EXPECT_NE(Utf8(Boxes().back().text).find("未配置时间戳服务器"), std::string::npos) << algorithm << ": " << LastBox();
+    EXPECT_EQ(Boxes().back().type & 0xF, static_cast<unsigned>(HOST_MB_OK)) << algorithm;
+    VerifyRecord record;
+    record.algorithmOid = service->GetCertAlgorithmOid();
+    EXPECT_EQ(Verify(*service, record, kContent, signature), 0) << algorithm;
+    EXPECT_EQ(Utf8(record.timeText), "未使用时间戳！\r\n") << algorithm;
+  }
+}
+
 TEST_F(SignVerifyTest, TimeStampServerFailureAsksWhetherToGoOn) {
   SetModule("TSA", "Url", DeadUrl());
   SetUser("TSA", "Enable", "1");
@@ -147,7 +167,8 @@ TEST_F(SignVerifyTest, TimeStampServerFailureAsksWhetherToGoOn) {
   const Case cases[] = {
       {"rsa, go on without time stamp", "rsa", HOST_IDOK, 0},
       {"rsa, cancel", "rsa", HOST_IDCANCEL, 8888},
-      {"sm2 signs without asking", "sm2", 0, 0},
+      {"sm2, go on without time stamp", "sm2", HOST_IDOK, 0},
+      {"sm2, cancel", "sm2", HOST_IDCANCEL, 8888},
   };
   for (const Case& c : cases) {
     int slot = 0;

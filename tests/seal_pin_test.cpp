@@ -21,7 +21,7 @@ class ChinesePinTest : public ::testing::Test {
     WriteFile(w.path("pin_zh_wrong"), "印章密码13\n");
     ready_ = shell("cd " + shellQuoted(w.root().string()) +
                    " && prefix/bin/ukeytool create ukey_zh --algo sm2 --subject '/CN=周工/O=测试院'"
-                   " --pin-file pin_zh --retries 5 --seal-name 周工章 --seal-type 法人章 --seal-code 1101000000077"
+                   " --pin-file pin_zh --retries 5 --seal-name 周工章 --seal-type 法人章 --seal-code 1101000000077 --seal-picture seal.bmp"
                    " --kdf-iterations 10000 >ukey_zh.log 2>&1") == 0;
   }
   void SetUp() override {

@@ -53,7 +53,8 @@ class IKeyOperator {
   virtual int GetSealPicture(int index, SealPictureRecord* record) = 0;
   // Slot 21: an SM2 electronic signature over the data. `url` is the platform's signing
   // address, not needed by a software key. A short reason goes into `error` (capacity
-  // *errorSize) on failure, or a note when the time-stamp server failed.
+  // *errorSize) on failure, or a note when the time-stamp server failed: then, as for Sign,
+  // the signature is made without a time stamp and the result is kTimestampFailed (8888).
   virtual int SignSm2(int index, const char* data, uint32_t length, const char* url, unsigned char* out,
                       uint32_t* outLength, char* error, int* errorSize) = 0;
   // Slot 25: the key information JSON (narrow, not zero-terminated). 1 when *size is too small

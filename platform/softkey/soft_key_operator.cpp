@@ -216,16 +216,16 @@ class SoftKeyOperator final : public IKeyOperator {
                      signature);
     key.reset();
     if (status == kTimestampFailed) {
-      // The electronic signature stands without its time-stamp field; the caller is told why.
+      // The electronic signature is made without its time-stamp field; as for other
+      // certificates, the caller decides whether it stands.
       SetError(error, errorSize, "time-stamp server failed; signed without a time stamp");
-      status = kOk;
     } else if (status != kOk) {
       SetError(error, errorSize, "signing failed");
       return status;
     }
     int copied = CopyOut(signature, out, outLength);
     if (copied != kOk) SetError(error, errorSize, "signature buffer too small");
-    return copied;
+    return copied != kOk ? copied : status;
   }
 
   int GetKeyInfo(int index, char* buffer, uint32_t* size) override {
