@@ -83,13 +83,11 @@ void SetCommonOptions(CURL* curl, const char* url, const ProxyChoice& proxy,
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
+  // Without a proxy of the client's own, libcurl's environment handling stays on: http_proxy,
+  // https_proxy, all_proxy and no_proxy decide as they do for other programs.
   if (proxy.useProxy) {
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.host.c_str());
     curl_easy_setopt(curl, CURLOPT_PROXYPORT, proxy.port);
-  } else {
-    // An empty proxy text also keeps proxies from the environment away: without a proxy
-    // record every transfer goes direct.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
   }
   if (proxy.useCredentials) {
     // Name and password are handed over separately, so neither is cut and a ":" in the

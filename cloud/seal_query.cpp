@@ -87,7 +87,16 @@ int32_t RunSealRequest(CStampClient& client, std::u16string_view templateText,
 
 int32_t QuerySeal(CStampClient* client, int32_t idType, const char16_t* id, const char16_t* oid,
                   const char16_t* certSn, int32_t clientType, SealCallback callback, void* context) {
-  if (client == nullptr || IsEmpty(oid) || IsEmpty(certSn)) return kStampBadArgument;
+  if (client == nullptr) return kStampBadArgument;
+  // The caller shows the last error: an empty one would leave the user with a bare caption.
+  if (IsEmpty(oid)) {
+    client->SetError(kNoKeyIdentifier);
+    return kStampBadArgument;
+  }
+  if (IsEmpty(certSn)) {
+    client->SetError(kNoCertSerial);
+    return kStampBadArgument;
+  }
   if (!client->NetworkAlive()) {
     client->SetError(kConnectFailed1);
     return kStampNoConnection;
@@ -96,10 +105,9 @@ int32_t QuerySeal(CStampClient* client, int32_t idType, const char16_t* id, cons
     client->SetError(kKeyTypeError);
     return kStampBadArgument;
   }
-  const int32_t now = LowTimestamp(client->environment().Now());
   const std::vector<RequestField> fields = {
       {u"IdType", idType},      {u"Oid", std::u16string(oid)}, {u"CertSN", std::u16string(certSn)},
-      {u"Id", NullIfEmpty(id)}, {u"ClientType", clientType},   {u"Timestamp", now}};
+      {u"Id", NullIfEmpty(id)}, {u"ClientType", clientType}};
   bool transportFailure = false;
   const int32_t result = RunSealRequest(*client, kSealTemplate, fields, callback, context, &transportFailure);
   // Failures of the reply are all reported in the service's range, so that a reply without
@@ -117,10 +125,9 @@ int32_t QuerySealWithEncCert(CStampClient* client, int32_t idType, const char16_
     client->SetError(kConnectFailed1);
     return kStampNoConnection;
   }
-  const int32_t now = LowTimestamp(client->environment().Now());
   const std::vector<RequestField> fields = {
       {u"IdType", idType},      {u"CertSN", std::u16string(certSn)}, {u"EnCert", std::u16string(encCert)},
-      {u"Id", NullIfEmpty(id)}, {u"ClientType", clientType},         {u"Timestamp", now}};
+      {u"Id", NullIfEmpty(id)}, {u"ClientType", clientType}};
   bool transportFailure = false;
   return RunSealRequest(*client, kSealEncCertTemplate, fields, callback, context, &transportFailure);
 }
@@ -134,12 +141,10 @@ int32_t QueryExpiryWarning(CStampClient* client, int32_t idType, const char16_t*
     client->SetError(kConnectFailed1);
     return kStampNoConnection;
   }
-  const int32_t now = LowTimestamp(client->environment().Now());
   const std::vector<RequestField> fields = {{u"IdType", idType},
                                             {u"CertSN", std::u16string(certSn)},
                                             {u"Id", NullIfEmpty(id)},
-                                            {u"Oid", std::u16string(oid)},
-                                            {u"Timestamp", now}};
+                                            {u"Oid", std::u16string(oid)}};
   CXmlDoc reply;
   const int32_t sent =
       PostSignedRequest(*client, "/eseal/getExpirewarning", kExpiryTemplate, fields, kExpiryReplySize, reply);

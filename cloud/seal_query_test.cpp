@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cloud/stamp_client_impl.h"
 #include "cloud/testing/client_fixture.h"
 #include "platform/os/codepage.h"
 #include "support/aes.h"
@@ -66,6 +67,45 @@ TEST_F(SealQueryTest, ServiceRefusalsAndTheEncryptionCertificateRetry) {
                                : QuerySealWithEncCert(client_, 1, u"", nullptr, c.cert, c.encCert, 5, &RememberSeal, &seen);
     EXPECT_EQ(result, c.result) << c.name << ": " << platform::Utf16ToUtf8Lossy(ErrorText(client_));
     EXPECT_EQ(seen.calls, c.result == kStampOk ? 1 : 0) << c.name;
+  }
+}
+
+TEST_F(SealQueryTest, EachRequestReadsTheClockOnceForTimestampAndSignature) {
+  // A clock that moves on at every reading: a request that read it twice would carry one
+  // time in "Timestamp" and sign with another, and the service would refuse it.
+  environment_->tick = 1;
+  SealSeen seen;
+  int readings = environment_->clockReadings;
+  EXPECT_EQ(QuerySeal(client_, 1, u"", u"KEY-1", u"01A1", 5, &RememberSeal, &seen), kStampOk)
+      << platform::Utf16ToUtf8Lossy(ErrorText(client_));
+  EXPECT_EQ(environment_->clockReadings - readings, 1);
+  readings = environment_->clockReadings;
+  EXPECT_EQ(QuerySealWithEncCert(client_, 1, u"", nullptr, u"02B2", u"ENC-B2", 5, &RememberSeal, &seen), kStampOk)
+      << platform::Utf16ToUtf8Lossy(ErrorText(client_));
+  EXPECT_EQ(environment_->clockReadings - readings, 1);
+  readings = environment_->clockReadings;
+  char16_t* warning = nullptr;
+  EXPECT_EQ(QueryExpiryWarning(client_, 1, u"1101000000001", u"KEY-1", u"01A1", &warning), kStampOk)
+      << platform::Utf16ToUtf8Lossy(ErrorText(client_));
+  EXPECT_EQ(environment_->clockReadings - readings, 1);
+  FreeClientText(&warning);
+  EXPECT_EQ(seen.calls, 2);
+}
+
+TEST_F(SealQueryTest, CertificateWithoutKeyIdentifierOrSerialNamesWhatIsMissing) {
+  struct Case {
+    const char16_t* oid;
+    const char16_t* certSn;
+    const char* textPart;
+  };
+  const Case cases[] = {{u"", u"01A1", "密钥标识"}, {nullptr, u"01A1", "密钥标识"}, {u"KEY-1", u"", "序列号"}};
+  for (const Case& c : cases) {
+    client_->SetError(u"");
+    SealSeen seen;
+    EXPECT_EQ(QuerySeal(client_, 1, u"", c.oid, c.certSn, 5, &RememberSeal, &seen), kStampBadArgument);
+    const std::string text = platform::Utf16ToUtf8Lossy(ErrorText(client_));
+    EXPECT_NE(text.find(c.textPart), std::string::npos) << text;
+    EXPECT_EQ(seen.calls, 0);
   }
 }
 

@@ -40,7 +40,9 @@ std::optional<SignedRequest> BuildSignedRequest(std::u16string_view templateText
                                                 std::u16string_view key);
 
 // Sends a signed request to base URL + path + "?sign=" + signature and loads the reply into
-// reply. Answers 0, or the result of the operation after recording its reason as the
+// reply. The clock is read once: that one value fills the template's last element
+// "Timestamp" (after the given fields) and goes into the signature, so the service checks
+// the signature against the very time the request carries. Answers 0, or the result of the operation after recording its reason as the
 // client's last error. The network check is the caller's.
 int32_t PostSignedRequest(CStampClient& client, std::string_view path, std::u16string_view templateText,
                           const std::vector<RequestField>& fields, uint32_t replyCapacity, CXmlDoc& reply);

@@ -48,6 +48,8 @@ inline constexpr char16_t kConnectFailed2[] = u"服务器连接失败！（2）"
 inline constexpr char16_t kConnectFailed3[] = u"服务器连接失败！（3）";
 inline constexpr char16_t kKeyTypeError[] = u"KEY类型参数错误";
 inline constexpr char16_t kUrlTooLong[] = u"请求地址过长";
+inline constexpr char16_t kNoKeyIdentifier[] = u"证书没有密钥标识，无法查询云平台印章";
+inline constexpr char16_t kNoCertSerial[] = u"证书没有序列号，无法查询云平台印章";
 
 // "查找XML节点(NAME)失败!"
 std::u16string MissingElementText(std::u16string_view name);

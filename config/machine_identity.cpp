@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/os/codepage.h"
 #include "platform/os/guid.h"
@@ -27,34 +28,37 @@ std::u16string Widen(const char* ascii) {
 
 }  // namespace
 
-std::string SelectLocalIp(const std::vector<platform::AdapterInfo>& adapters) {
-  std::string wired;
-  std::string wireless;
-  for (const auto& adapter : adapters) {
-    if (adapter.type == platform::kAdapterEthernet && !HasNoAddress(adapter.gateway)) {
-      wired = adapter.ipAddress.substr(0, kIdentityBufferSize - 1);
-      break;
-    }
-    if (adapter.type == platform::kAdapterWireless && !HasNoAddress(adapter.gateway)) {
-      wireless = adapter.ipAddress.substr(0, kIdentityBufferSize - 1);
+const platform::AdapterInfo* SelectIdentityAdapter(const std::vector<platform::AdapterInfo>& adapters) {
+  const auto usable = [](const platform::AdapterInfo& a, uint32_t type, bool needGateway) {
+    return a.type == type && a.up && !a.ipAddress.empty() && !HasNoAddress(a.ipAddress) &&
+           (!needGateway || (!a.gateway.empty() && !HasNoAddress(a.gateway)));
+  };
+  const std::pair<uint32_t, bool> preference[] = {{platform::kAdapterEthernet, true},
+                                                  {platform::kAdapterWireless, true},
+                                                  {platform::kAdapterEthernet, false},
+                                                  {platform::kAdapterWireless, false}};
+  for (const auto& [type, needGateway] : preference) {
+    for (const auto& adapter : adapters) {
+      if (usable(adapter, type, needGateway)) return &adapter;
     }
   }
-  if (!wired.empty() && !HasNoAddress(wired)) return wired;
-  if (!wireless.empty() && !HasNoAddress(wireless)) return wireless;
-  return {};
+  return nullptr;
+}
+
+std::string SelectLocalIp(const std::vector<platform::AdapterInfo>& adapters) {
+  const platform::AdapterInfo* adapter = SelectIdentityAdapter(adapters);
+  return adapter == nullptr ? std::string() : adapter->ipAddress.substr(0, kIdentityBufferSize - 1);
 }
 
 std::string SelectLocalMac(const std::vector<platform::AdapterInfo>& adapters) {
-  for (const auto& adapter : adapters) {
-    if (adapter.type != platform::kAdapterEthernet) continue;
-    uint8_t bytes[6] = {};
-    for (size_t i = 0; i < 6 && i < adapter.hardwareAddress.size(); ++i) bytes[i] = adapter.hardwareAddress[i];
-    char text[32];
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3],
-                  bytes[4], bytes[5]);
-    return text;
-  }
-  return {};
+  const platform::AdapterInfo* adapter = SelectIdentityAdapter(adapters);
+  if (adapter == nullptr || adapter->hardwareAddress.empty()) return {};
+  uint8_t bytes[6] = {};
+  for (size_t i = 0; i < 6 && i < adapter->hardwareAddress.size(); ++i) bytes[i] = adapter->hardwareAddress[i];
+  char text[32];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
+                bytes[5]);
+  return text;
 }
 
 std::u16string WindowsOsName(const WindowsVersion& v) {

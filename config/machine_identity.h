@@ -1,5 +1,5 @@
-// The machine identity reported in the signing log (IPv4 address, MAC address of the wired
-// adapter, operating-system name) and the small text routines of the same family: a fresh
+// The machine identity reported in the signing log (IPv4 and MAC address of one adapter,
+// operating-system name) and the small text routines of the same family: a fresh
 // GUID text, a wide-string copy and a byte-to-hex formatter.
 //
 // The selection rules are pure functions over an adapter list (SelectLocalIp, SelectLocalMac)
@@ -18,10 +18,15 @@
 
 constexpr size_t kIdentityBufferSize = 128;
 
-// The IPv4 address of the first wired adapter with a gateway, else of the last wireless
-// adapter with a gateway met before it, else empty.
+// The adapter that stands for this machine: among the wired and wireless adapters that are up
+// and have an IPv4 address, the first wired one with a gateway, else the first wireless one
+// with a gateway, else the first wired one, else the first wireless one; null when none
+// qualifies. The IP and the MAC address both come from this one adapter.
+const platform::AdapterInfo* SelectIdentityAdapter(const std::vector<platform::AdapterInfo>& adapters);
+// The IPv4 address of that adapter; empty when there is none.
 std::string SelectLocalIp(const std::vector<platform::AdapterInfo>& adapters);
-// "AA-BB-CC-DD-EE-FF" of the first wired adapter, whatever its gateway; empty when none.
+// "AA-BB-CC-DD-EE-FF" of that adapter (a short hardware address zero-filled); empty when there
+// is none or it has no hardware address.
 std::string SelectLocalMac(const std::vector<platform::AdapterInfo>& adapters);
 
 // The Windows system name for version facts, "%s" filled with "x64" or "x86"; empty for an

@@ -16,19 +16,21 @@ using platform::kAdapterEthernet;
 using platform::kAdapterOther;
 using platform::kAdapterWireless;
 
-AdapterInfo Adapter(uint32_t type, const char* ip, const char* gateway, std::vector<uint8_t> mac = {}) {
+AdapterInfo Adapter(uint32_t type, const char* ip, const char* gateway, std::vector<uint8_t> mac = {}, bool up = true) {
   AdapterInfo a;
   a.type = type;
   a.ipAddress = ip;
   a.gateway = gateway;
   a.hardwareAddress = std::move(mac);
+  a.up = up;
   return a;
 }
 
 const std::vector<uint8_t> kWiredMac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
 const std::vector<uint8_t> kOtherMac = {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+const std::vector<uint8_t> kVirtualMac = {0x02, 0x42, 0x00, 0x00, 0x00, 0x01};
 
-TEST(SelectLocalIpAndMac, FollowTheAdapterRules) {
+TEST(SelectLocalIpAndMac, BothComeFromOneAdapterThatIsUpWithAnAddress) {
   struct Case {
     const char* name;
     std::vector<AdapterInfo> adapters;
@@ -38,27 +40,33 @@ TEST(SelectLocalIpAndMac, FollowTheAdapterRules) {
       {"no adapters", {}, "", ""},
       {"wired with gateway",
        {Adapter(kAdapterEthernet, "192.168.1.5", "192.168.1.1", kWiredMac)}, "192.168.1.5", "00-1A-2B-3C-4D-5E"},
-      {"wired without gateway, wireless with: wireless ip, wired mac",
-       {Adapter(kAdapterEthernet, "10.0.0.5", "0.0.0.0", kWiredMac), Adapter(kAdapterWireless, "192.168.8.9", "192.168.8.1", kOtherMac)},
-       "192.168.8.9", "00-1A-2B-3C-4D-5E"},
-      {"wired listed after wireless still wins",
-       {Adapter(kAdapterWireless, "192.168.8.9", "192.168.8.1", kOtherMac), Adapter(kAdapterEthernet, "10.0.0.5", "10.0.0.1", kWiredMac)},
+      {"a down wired adapter without address listed first is passed over",
+       {Adapter(kAdapterEthernet, "0.0.0.0", "0.0.0.0", kVirtualMac, false),
+        Adapter(kAdapterEthernet, "10.0.0.5", "10.0.0.1", kWiredMac)},
        "10.0.0.5", "00-1A-2B-3C-4D-5E"},
-      {"no type 6 adapter: empty mac",
-       {Adapter(kAdapterWireless, "192.168.8.9", "192.168.8.1", kOtherMac)}, "192.168.8.9", ""},
-      {"later wireless replaces earlier",
-       {Adapter(kAdapterWireless, "1.1.1.1", "1.1.1.254"), Adapter(kAdapterWireless, "2.2.2.2", "2.2.2.254")}, "2.2.2.2", ""},
-      {"wireless after the chosen wired is not met",
-       {Adapter(kAdapterEthernet, "0.0.0.0", "10.0.0.1", kWiredMac), Adapter(kAdapterWireless, "2.2.2.2", "2.2.2.254")},
-       "", "00-1A-2B-3C-4D-5E"},
-      {"wired with gateway but no address falls back to wireless met before",
-       {Adapter(kAdapterWireless, "2.2.2.2", "2.2.2.254"), Adapter(kAdapterEthernet, "0.0.0.0", "10.0.0.1", kWiredMac)},
-       "2.2.2.2", "00-1A-2B-3C-4D-5E"},
-      {"nothing has a gateway",
-       {Adapter(kAdapterEthernet, "10.0.0.5", "0.0.0.0", kWiredMac), Adapter(kAdapterWireless, "2.2.2.2", "0.0.0.0")}, "", "00-1A-2B-3C-4D-5E"},
+      {"an adapter that is down does not count even with an address",
+       {Adapter(kAdapterEthernet, "10.9.9.9", "10.9.9.1", kVirtualMac, false),
+        Adapter(kAdapterWireless, "192.168.8.9", "192.168.8.1", kOtherMac)},
+       "192.168.8.9", "AA-BB-CC-DD-EE-FF"},
+      {"wired without gateway, wireless with: both from the wireless",
+       {Adapter(kAdapterEthernet, "10.0.0.5", "0.0.0.0", kWiredMac),
+        Adapter(kAdapterWireless, "192.168.8.9", "192.168.8.1", kOtherMac)},
+       "192.168.8.9", "AA-BB-CC-DD-EE-FF"},
+      {"wired listed after wireless still wins",
+       {Adapter(kAdapterWireless, "192.168.8.9", "192.168.8.1", kOtherMac),
+        Adapter(kAdapterEthernet, "10.0.0.5", "10.0.0.1", kWiredMac)},
+       "10.0.0.5", "00-1A-2B-3C-4D-5E"},
+      {"nothing has a gateway: the first wired adapter with an address",
+       {Adapter(kAdapterWireless, "2.2.2.2", "0.0.0.0", kOtherMac), Adapter(kAdapterEthernet, "10.0.0.5", "0.0.0.0", kWiredMac)},
+       "10.0.0.5", "00-1A-2B-3C-4D-5E"},
+      {"wired with gateway but no address: the wireless",
+       {Adapter(kAdapterEthernet, "0.0.0.0", "10.0.0.1", kWiredMac), Adapter(kAdapterWireless, "2.2.2.2", "2.2.2.254", kOtherMac)},
+       "2.2.2.2", "AA-BB-CC-DD-EE-FF"},
+      {"no adapter has an address", {Adapter(kAdapterEthernet, "0.0.0.0", "0.0.0.0", kWiredMac)}, "", ""},
       {"other kinds are ignored", {Adapter(kAdapterOther, "5.5.5.5", "5.5.5.1", kOtherMac)}, "", ""},
+      {"no hardware address: ip alone", {Adapter(kAdapterWireless, "2.2.2.2", "2.2.2.254")}, "2.2.2.2", ""},
       {"short hardware address is zero-filled",
-       {Adapter(kAdapterEthernet, "10.0.0.5", "0.0.0.0", {0x01, 0x02})}, "", "01-02-00-00-00-00"},
+       {Adapter(kAdapterEthernet, "10.0.0.5", "0.0.0.0", {0x01, 0x02})}, "10.0.0.5", "01-02-00-00-00-00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SelectLocalIp(c.adapters), c.ip) << c.name;

@@ -8,6 +8,7 @@
 
 #include "host/runtime/editor.h"
 #include "platform/os/codepage.h"
+#include "platform/softkey/status.h"
 #include "sealservice/cert_facts.h"
 #include "sealservice/sign_vemo.h"
 #include "support/helpers.h"
@@ -58,6 +59,8 @@ bool CSignVEMO::Open() {
       log = config.GetServerLogUrl();
     }
     cloud::SetServerUrls(cloudClient_.get(), base.c_str(), log.c_str());
+    // The user's proxy ("NET") when it is switched on; otherwise the environment's.
+    ApplyProxy();
   }
   return true;
 }
@@ -99,6 +102,9 @@ int CSignVEMO::VerifyPin(std::u16string pin) {
     retriesLeft = -1;  // without the key library nothing was checked, so nothing is locked either
   }
   if (result == 0) return kSignOk;
+  // A slot whose files are damaged or do not belong together cannot check any PIN; the key
+  // library spent no try on it, and "wrong PIN" would send the user guessing.
+  if (result == softkey::kSlotCorrupt) return ReportDamagedSlot();
   std::u16string text;
   if (retriesLeft > 0) {
     text = u"密码错误.剩余(锁UKey)次数:" + platform::AnsiToWide(std::to_string(retriesLeft));
@@ -109,6 +115,12 @@ int CSignVEMO::VerifyPin(std::u16string pin) {
     text = u"输入密码有误！";
   }
   ShowMessage(text, kPinCaption, HOST_MB_OK);
+  return kSignFailed;
+}
+
+int CSignVEMO::ReportDamagedSlot() {
+  ShowMessage(u"UKey中此证书的数据已损坏（密钥、证书或印章文件不完整或不匹配），无法使用，请联系管理员重新写入",
+              u"错误提示", HOST_MB_OK);
   return kSignFailed;
 }
 

@@ -125,6 +125,52 @@ TEST_F(KeySessionTest, PinThatCannotBeCheckedSaysThePinIsWrong) {
   EXPECT_EQ(Utf8(Boxes()[0].text), "输入密码有误！");
 }
 
+TEST_F(KeySessionTest, ChinesePinSetInUtf8OpensTheKeyThroughTheAnsiCodePage) {
+  softkey::SlotOptions options = testing::QuickSlot("sm2");
+  options.pin = "印章密码12";  // as ukeytool reads it from a UTF-8 PIN file
+  AddSlot(options);
+  auto service = OpenService();
+  ASSERT_EQ(service->SelectCert(0), 0);
+  EXPECT_EQ(service->VerifyPin(u"印章密码12"), 0) << (Boxes().empty() ? "" : Utf8(Boxes().back().text));
+  EXPECT_EQ(service->VerifyPin(u"印章密码13"), -1);
+  EXPECT_EQ(testing::ReadFile(SlotDir(0) + "/retries"), "2/3\n") << "a wrong PIN still spends a try";
+  EXPECT_EQ(service->VerifyPin(u"印章密码12"), 0);
+}
+
+TEST_F(KeySessionTest, DamagedSlotIsReportedWithoutSpendingATry) {
+  struct Case {
+    const char* name;
+    const char* algorithm;
+    const char* file;  // replaced in the slot
+    bool fromOtherSlot;  // the same file of another slot (same PIN), else garbage
+    bool failsAtPin;  // else at the seal information
+  };
+  const Case cases[] = {
+      {"SM2 seal data damaged", "sm2", "seal.der", false, false},
+      {"seal texts damaged", "rsa", "seal.json", false, false},
+      {"key of another certificate", "rsa", "key.p8", true, true},
+  };
+  for (const Case& c : cases) {
+    const int slot = AddSlot(testing::QuickSlot(c.algorithm));
+    const int other = AddSlot(testing::QuickSlot(c.algorithm));
+    const std::string target = SlotDir(slot) + "/" + c.file;
+    testing::WriteFile(target, c.fromOtherSlot ? testing::ReadFile(SlotDir(other) + "/" + c.file)
+                                               : std::string("\x30\x82\xff\xff" "damaged"));
+    StartCloud({{CloudSeal(slot)}, {}});
+    auto service = OpenService();
+    ASSERT_EQ(service->SelectCert(slot), 0) << c.name;
+    const size_t before = Boxes().size();
+    const int pin = service->VerifyPin(u"12345678");
+    const int info = pin == 0 ? service->LoadSealInfo() : pin;
+    EXPECT_EQ(pin, c.failsAtPin ? -1 : 0) << c.name;
+    EXPECT_EQ(info, -1) << c.name;
+    ASSERT_EQ(Boxes().size(), before + 1) << c.name;
+    EXPECT_NE(Utf8(Boxes().back().text).find("已损坏"), std::string::npos) << c.name << ": " << Utf8(Boxes().back().text);
+    EXPECT_EQ(Utf8(Boxes().back().caption), "错误提示") << c.name;
+    EXPECT_EQ(testing::ReadFile(SlotDir(slot) + "/retries"), "3/3\n") << c.name << ": no try spent";
+  }
+}
+
 TEST_F(KeySessionTest, KeyTypeComesFromTheKeyInformation) {
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 
 #include "platform/os/codepage.h"
 #include "platform/softkey/seal_verify.h"
+#include "platform/softkey/status.h"
 #include "sealservice/cert_facts.h"
 #include "sealservice/seal_types.h"
 #include "sealservice/sign_vemo.h"
@@ -25,22 +26,36 @@ std::u16string FieldText(const char* field, size_t capacity) {
   return platform::AnsiToWide(std::string(field, ::strnlen(field, capacity)));
 }
 
-std::u16string JsonText(const Json::Value& root, const char* member) {
+// A member of the platform's reply as text: a text as it is, a number or a truth value as
+// its decimal (or "true"/"false") spelling, anything else (absent, null, array, object) as
+// no text. The platform sends some codes and the application list as numbers.
+std::string JsonMemberText(const Json::Value& root, const char* member) {
   const Json::Value& value = root[member];
-  return value.isString() ? platform::AnsiToWide(value.asString()) : std::u16string();
+  if (value.isString() || value.isNumeric() || value.isBool()) return value.asString();
+  return {};
+}
+
+std::u16string JsonText(const Json::Value& root, const char* member) {
+  return platform::AnsiToWide(JsonMemberText(root, member));
 }
 
 }  // namespace
 
-bool CSignVEMO::ReadSealData(std::vector<unsigned char>& data) {
-  if (!keyOperator_) return false;
+int CSignVEMO::ReadSealData(std::vector<unsigned char>& data) {
+  data.clear();
+  if (!keyOperator_) return softkey::kNoSealData;
   uint32_t size = 0;
-  keyOperator_->GetSealData(currentIndex_, nullptr, &size);
-  if (size == 0) return false;
+  const int asked = keyOperator_->GetSealData(currentIndex_, nullptr, &size);
+  if (asked != 0) return asked;
+  if (size == 0) return softkey::kNoSealData;
   data.assign(size, 0);
-  if (keyOperator_->GetSealData(currentIndex_, data.data(), &size) != 0 || size > data.size()) return false;
+  const int read = keyOperator_->GetSealData(currentIndex_, data.data(), &size);
+  if (read != 0 || size > data.size()) {
+    data.clear();
+    return read != 0 ? read : softkey::kSlotCorrupt;
+  }
   data.resize(size);
-  return true;
+  return 0;
 }
 
 int CSignVEMO::LoadSealInfo() {
@@ -70,19 +85,24 @@ int CSignVEMO::LoadSealInfo() {
   std::u16string name, typeName, code;
   if (keyOperator_ && certAlgorithmOid_ == kSm2Oid) {
     std::vector<unsigned char> data;
-    if (ReadSealData(data)) {
+    const int read = ReadSealData(data);
+    if (read == softkey::kSlotCorrupt) return ReportDamagedSlot();
+    if (read == 0) {
       tagStampInfoC info{};
-      if (SESealParse_SESealDataASN(data.data(), static_cast<uint32_t>(data.size()), &info) >= 0) {
-        const std::string platformCode(info.platformCode, ::strnlen(info.platformCode, sizeof info.platformCode));
-        source = platformCode.empty() || platformCode == "000000" ? kSealOnKey : kSealOnPlatform;
-        name = FieldText(info.name, sizeof info.name);
-        typeName = FieldText(info.type, sizeof info.type);
-        code = FieldText(info.code, sizeof info.code);
+      if (SESealParse_SESealDataASN(data.data(), static_cast<uint32_t>(data.size()), &info) < 0) {
+        return ReportDamagedSlot();
       }
+      const std::string platformCode(info.platformCode, ::strnlen(info.platformCode, sizeof info.platformCode));
+      source = platformCode.empty() || platformCode == "000000" ? kSealOnKey : kSealOnPlatform;
+      name = FieldText(info.name, sizeof info.name);
+      typeName = FieldText(info.type, sizeof info.type);
+      code = FieldText(info.code, sizeof info.code);
     }
   } else if (keyOperator_) {
     SealPictureRecord record{};
-    if (keyOperator_->GetSealPicture(currentIndex_, &record) >= 0 && record.sealName[0] != 0) {
+    const int read = keyOperator_->GetSealPicture(currentIndex_, &record);
+    if (read == -static_cast<int>(softkey::kSlotCorrupt)) return ReportDamagedSlot();
+    if (read >= 0 && record.sealName[0] != 0) {
       source = kSealOnKey;
       name = FieldText(record.sealName, sizeof record.sealName);
       typeName = FieldText(record.sealTypeName, sizeof record.sealTypeName);
@@ -141,7 +161,7 @@ int CSignVEMO::LoadSealInfo() {
     if (!signCode.empty()) sealCode_ = signCode;
     if (!unit.empty()) unitName_ = unit;
     if (!credit.empty()) creditCode_ = credit;
-    if (root["SignApp"].isString()) signApp = root["SignApp"].asString();
+    signApp = JsonMemberText(root, "SignApp");
   }
 
   // Step 10: "4" marks the CAD application among the seal's permitted applications.

@@ -2,11 +2,15 @@
 // texts and application check, certificate validity against the key's clock, the expiry
 // warning, and the seal texts handed to the sign command.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/codepage.h"
+#include "cloud/testing/fault_server.h"
 #include "sealservice/cert_facts.h"
 #include "sealservice/seal_types.h"
 #include "sealservice/testing/service_fixture.h"
@@ -138,6 +142,68 @@ TEST_F(SealInfoTest, SealMustBeAllowedForThisApplication) {
       EXPECT_EQ(Utf8(Boxes().back().text), "尊敬的客户，很抱歉你的电子印章没有CAD签章权限！") << c.signApp;
     }
   }
+}
+
+TEST_F(SealInfoTest, NumericPlatformMembersReadAsText) {
+  const int slot = AddSlot(testing::QuickSlot("rsa"));
+  StartCloud({{CloudSeal(slot)}, {}});
+  struct Case {
+    const char* data;  // the reply's "data" object
+    int result;
+    const char* sealCode;  // after a successful load
+  };
+  const Case cases[] = {
+      {R"({"SignApp":4,"SignCode":4401000099})", 0, "4401000099"},
+      {R"({"SignApp":14,"SignCode":"4401000077"})", 0, "4401000077"},
+      {R"({"SignApp":123})", -1, ""},
+      {R"({"SignApp":[4]})", -1, ""},
+  };
+  for (const Case& c : cases) {
+    httplib::Server platform;
+    const std::string reply = std::string(R"({"code":0,"msg":"ok","data":)") + c.data + "}";
+    platform.Get(".*", [&reply](const httplib::Request&, httplib::Response& response) {
+      response.set_content(reply, "application/json");
+    });
+    const int port = platform.bind_to_any_port("127.0.0.1");
+    std::thread thread([&platform] { platform.listen_after_bind(); });
+    for (int i = 0; i < 500 && !platform.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/seal";
+    SetModule("SERVER", "SaasUrl", url);
+    SetModule("SERVER", "SaasNewUrl", url);
+    auto service = OpenService();
+    EXPECT_EQ(Load(*service, slot), c.result) << c.data << ": " << LastBox();
+    if (c.result == 0) {
+      EXPECT_EQ(Utf8(service->GetSealCode()), c.sealCode) << c.data;
+    }
+    platform.stop();
+    thread.join();
+  }
+}
+
+TEST_F(SealInfoTest, ProfileProxyCarriesThePlatformQueriesWhenSwitchedOn) {
+  const int slot = AddSlot(testing::QuickSlot("rsa"));
+  StartCloud({{CloudSeal(slot)}, {}});
+  cloud::testing::FaultServer proxy;
+  proxy.SetMode(cloud::testing::FaultServer::Mode::kProxy);
+  SetUser("NET", "Addr", "127.0.0.1");
+  SetUser("NET", "Port", std::to_string(proxy.port()));
+  SetUser("NET", "User", "agent");
+  SetUser("NET", "Psw", "s3cret");
+  struct Case {
+    const char* enable;
+    size_t forwarded;  // requests the proxy has seen after the load
+  };
+  const Case cases[] = {{"1", 1}, {"0", 1}, {"2", 2}};
+  for (const Case& c : cases) {
+    SetUser("NET", "Enable", c.enable);
+    auto service = OpenService();
+    EXPECT_EQ(Load(*service, slot), 0) << "Enable=" << c.enable << ": " << LastBox();
+    ASSERT_EQ(proxy.Requests().size(), c.forwarded) << "Enable=" << c.enable;
+  }
+  const std::string request = proxy.LastRequest();
+  EXPECT_EQ(request.rfind("GET " + CloudUrl() + "/eseal/getEsealInfoByCodeAndNameNewTag/", 0), 0u) << request;
+  EXPECT_NE(request.find("Proxy-Authorization: Basic " + base64Encode("agent:s3cret", 12)), std::string::npos)
+      << request;
 }
 
 TEST_F(SealInfoTest, PlatformFailuresStopBeforeTheApplicationCheck) {

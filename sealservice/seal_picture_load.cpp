@@ -67,7 +67,7 @@ int CSignVEMO::LoadSm2Picture(CVEMO_Image& image) {
   std::vector<unsigned char> data;
   tagStampInfoC info{};
   std::vector<unsigned char> picture;
-  if (ReadSealData(data)) {
+  if (ReadSealData(data) == 0) {
     picture.assign(data.size(), 0);
     info.picture = picture.data();
     info.pictureCapacity = static_cast<uint32_t>(picture.size());

@@ -12,12 +12,19 @@
 namespace sealservice {
 namespace {
 
-std::string Ansi(const std::u16string& text) { return platform::WideToAnsi(text); }
+// A text as the configured ANSI code page carries it (characters it lacks become "?"), in
+// UTF-8 for the JSON writer. Handing the writer the code page's own bytes would not do: in
+// double-byte pages a trail byte can be 0x5C, which the writer escapes as a backslash.
+std::string Ansi(const std::u16string& text) {
+  return platform::Utf16ToUtf8Lossy(platform::AnsiToWide(platform::WideToAnsi(text)));
+}
+
+std::string AnsiBytes(const std::string& narrow) { return platform::Utf16ToUtf8Lossy(platform::AnsiToWide(narrow)); }
 
 std::string Probe(void (*probe)(char*)) {
   char buffer[kIdentityBufferSize] = {};
   probe(buffer);
-  return std::string(buffer, ::strnlen(buffer, sizeof buffer));
+  return AnsiBytes(std::string(buffer, ::strnlen(buffer, sizeof buffer)));
 }
 
 }  // namespace
@@ -52,16 +59,14 @@ int CSignVEMO::BuildSignLog(const SignLogRecord& record, std::u16string& out) {
   log["mac"] = Probe(GetLocalMac);
   log["clientOsEnv"] = Probe(GetOsName);
   log["operateStatus"] = 0;
-  // "成功" in GBK, whatever the ANSI code page of this process is: the platform reads it so.
-  log["operateRemark"] = std::string("\xB3\xC9\xB9\xA6");
+  log["operateRemark"] = Ansi(u"成功");
   log["isDelete"] = 1;
   log["isSync"] = 1;
-  // Compact, members in name order, a line feed at the end. The texts are ANSI bytes, which
-  // must pass through the writer unchanged rather than be read as UTF-8.
+  // Compact, members in name order, a line feed at the end, non-ASCII characters as they are.
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   writer["emitUTF8"] = true;
-  out = platform::AnsiToWide(Json::writeString(writer, log) + "\n");
+  out = platform::Utf8ToUtf16Lossy(Json::writeString(writer, log) + "\n");
   return kSignOk;
 }
 

@@ -106,7 +106,11 @@ class CSignVEMO final : public ISign {
   // The key information JSON's "keytype" of the current certificate; empty when unreadable.
   std::string ReadKeyTypeText();
   // Reads the current certificate's seal data (SM2 keys); false when there is none.
-  bool ReadSealData(std::vector<unsigned char>& data);
+  // The seal DER of the current slot: 0, or the key library's code (kNoSealData when the slot
+  // has no seal, kSlotCorrupt when it is damaged).
+  int ReadSealData(std::vector<unsigned char>& data);
+  // Tells the user that the current key slot is damaged; answers kSignFailed.
+  int ReportDamagedSlot();
   int LoadSm2Picture(CVEMO_Image& image);
   int LoadKeyOrCloudPicture(CVEMO_Image& image);
   int LoadCloudPicture(CVEMO_Image& image);

@@ -96,20 +96,35 @@ int CSignVEMO::SignData(int, const char* data, uint32_t length, unsigned char* o
   parser.reset();
   const CProfileConfig& config = environment_->Config();
   const std::string signUrl = platform::WideToAnsi(config.GetServerSignUrl());
-  keyOperator_->SetTimestampEnabled(static_cast<int>(config.GetTsaEnable()));
-
-  if (oid != kSm2Oid) {
-    int result = keyOperator_->Sign(currentIndex_, data, length, 1, out1, out2);
-    if (result == kTimestampServerFailed) {
-      const int answer = ShowMessage(u"时间戳服务器出现异常，本次签章将不使用时间戳功能，是否继续？", u"提示",
-                                     HOST_MB_OKCANCEL | HOST_MB_ICONQUESTION);
-      if (answer == HOST_IDOK) result = kSignOk;
+  const bool timeStampOn = config.GetTsaEnable() != 0;
+  const std::u16string tsaUrl = config.GetTsaUrl();
+  keyOperator_->SetTimestampEnabled(timeStampOn ? 1 : 0);
+  if (timeStampOn) {
+    // The profile is read afresh: the server of this signature is the one configured now.
+    const std::u16string user = config.GetTsaUser();
+    const std::u16string password = config.GetTsaPsw();
+    keyOperator_->SetTimestampServer(tsaUrl.c_str(), user.c_str(), password.c_str());
+    if (tsaUrl.empty()) {
+      ShowMessage(u"时间戳功能已开启，但未配置时间戳服务器地址（配置文件 [TSA] 节的 Url），本次签章将不使用时间戳。",
+                  u"提示", HOST_MB_OK | HOST_MB_ICONWARNING);
     }
-    return result;
   }
-  std::vector<char> error(2048, 0);
-  int errorSize = static_cast<int>(error.size());
-  return keyOperator_->SignSm2(currentIndex_, data, length, signUrl.c_str(), out1, out2, error.data(), &errorSize);
+
+  int result = kSignFailed;
+  if (oid != kSm2Oid) {
+    result = keyOperator_->Sign(currentIndex_, data, length, 1, out1, out2);
+  } else {
+    std::vector<char> error(2048, 0);
+    int errorSize = static_cast<int>(error.size());
+    result = keyOperator_->SignSm2(currentIndex_, data, length, signUrl.c_str(), out1, out2, error.data(), &errorSize);
+  }
+  // The signature is made without a time stamp; whatever the algorithm, the user decides.
+  if (result == kTimestampServerFailed) {
+    const int answer = ShowMessage(u"时间戳服务器出现异常，本次签章将不使用时间戳功能，是否继续？", u"提示",
+                                   HOST_MB_OKCANCEL | HOST_MB_ICONQUESTION);
+    if (answer == HOST_IDOK) result = kSignOk;
+  }
+  return result;
 }
 
 int CSignVEMO::VerifyData(VerifyRecord& record, int, const char* data, uint32_t dataLength,

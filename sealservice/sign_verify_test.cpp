@@ -135,6 +135,26 @@ TEST_F(SignVerifyTest, VerifierReasons) {
   }
 }
 
+TEST_F(SignVerifyTest, TimeStampSwitchedOnWithoutServerIsAWarning) {
+  SetModule("TSA", "Url", "");
+  SetUser("TSA", "Enable", "1");
+  for (const char* algorithm : {"rsa", "sm2"}) {
+    int slot = 0;
+    auto service = SessionOn(algorithm, &slot);
+    const size_t before = Boxes().size();
+    int result = -1;
+    const std::vector<unsigned char> signature = Sign(*service, kContent, &result);
+    EXPECT_EQ(result, 0) << algorithm;
+    ASSERT_EQ(Boxes().size(), before + 1) << algorithm;
+    EXPECT_NE(Utf8(Boxes().back().text).find("未配置时间戳服务器"), std::string::npos) << algorithm << ": " << LastBox();
+    EXPECT_EQ(Boxes().back().type & 0xF, static_cast<unsigned>(HOST_MB_OK)) << algorithm;
+    VerifyRecord record;
+    record.algorithmOid = service->GetCertAlgorithmOid();
+    EXPECT_EQ(Verify(*service, record, kContent, signature), 0) << algorithm;
+    EXPECT_EQ(Utf8(record.timeText), "未使用时间戳！\r\n") << algorithm;
+  }
+}
+
 TEST_F(SignVerifyTest, TimeStampServerFailureAsksWhetherToGoOn) {
   SetModule("TSA", "Url", DeadUrl());
   SetUser("TSA", "Enable", "1");
@@ -147,7 +167,8 @@ TEST_F(SignVerifyTest, TimeStampServerFailureAsksWhetherToGoOn) {
   const Case cases[] = {
       {"rsa, go on without time stamp", "rsa", HOST_IDOK, 0},
       {"rsa, cancel", "rsa", HOST_IDCANCEL, 8888},
-      {"sm2 signs without asking", "sm2", 0, 0},
+      {"sm2, go on without time stamp", "sm2", HOST_IDOK, 0},
+      {"sm2, cancel", "sm2", HOST_IDCANCEL, 8888},
   };
   for (const Case& c : cases) {
     int slot = 0;
@@ -319,6 +340,24 @@ TEST_F(SignVerifyTest, SigningLogMembers) {
   const std::vector<std::string> lines = CloudLogLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("\"esealName\":\"平台登记的合同章\""), std::string::npos) << lines[0];
+}
+
+TEST_F(SignVerifyTest, SigningLogRemarkFollowsTheAnsiCodePage) {
+  int slot = 0;
+  auto service = SessionOn("rsa", &slot);
+  const std::string saved = platform::AnsiCodePage();
+  for (const char* page : {"GBK", "BIG5", "UTF-8"}) {
+    platform::SetAnsiCodePage(page);
+    if (platform::AnsiCodePage() != page) continue;  // a code page this iconv lacks
+    SignLogRecord record;
+    record.signetDocument = u"合同.dxf";  // characters every one of these pages has
+    std::u16string json;
+    ASSERT_EQ(service->BuildSignLog(record, json), 0) << page;
+    const std::string text = Utf8(json);
+    EXPECT_NE(text.find("\"operateRemark\":\"成功\""), std::string::npos) << page << ": " << text;
+    EXPECT_NE(text.find("\"signetDocument\":\"合同.dxf\""), std::string::npos) << page << ": " << text;
+  }
+  platform::SetAnsiCodePage(saved);
 }
 
 }  // namespace

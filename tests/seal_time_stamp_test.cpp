@@ -68,5 +68,35 @@ TEST_F(SealTimeStampTest, SealSignedWithATimeStampVerifiesAndReportsIt) {
   }
 }
 
+TEST_F(SealTimeStampTest, FailedTimeStampIsAQuestionTheSignCommandAnswers) {
+  // Time stamps on, the responder unreachable (nothing listens on port 1 of the loopback).
+  fs::create_directories(ws().path("appdata_tsa_dead/VEMOData/Profile"));
+  WriteFile(ws().path("appdata_tsa_dead/VEMOData/Profile/config.ini"), "[TSA]\nEnable=1\nUrl=http://127.0.0.1:1/\n");
+  struct Case {
+    const char* name;
+    int cert;
+    const char* option;
+    int status;
+  };
+  const Case cases[] = {
+      {"sm2, continue", 0, "--if-no-time-stamp continue", 0}, {"rsa, continue", 1, "--if-no-time-stamp continue", 0},
+      {"sm2, cancel", 0, "--if-no-time-stamp cancel", 1},     {"rsa, cancel", 1, "--if-no-time-stamp cancel", 1},
+      {"sm2, no option and no terminal", 0, "", 1},          {"rsa, no option and no terminal", 1, "", 1},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove(ws().path("unstamped.dxf"), ignored);
+    const Outcome o = ws().Sealcad("sign floor_plan.dxf -o unstamped.dxf --cert " + std::to_string(c.cert) +
+                                       " --pin-file pin --layers WALLS --at 100,100 --corner 2000,2000 " + c.option,
+                                   "ukey", "appdata_tsa_dead");
+    EXPECT_EQ(o.status, c.status) << c.name << ": " << o.err;
+    EXPECT_NE(o.err.find("时间戳服务器出现异常，本次签章将不使用时间戳功能，是否继续？"), std::string::npos)
+        << c.name << ": " << o.err;
+    EXPECT_EQ(o.err.find("证书文件不存在或出错"), std::string::npos) << c.name << ": " << o.err;
+    EXPECT_EQ(o.out.rfind("SIGN_DICT", 0) == 0, c.status == 0) << c.name << ": " << o.out;
+  }
+  EXPECT_EQ(ws().Sealcad("sign floor_plan.dxf -o unstamped.dxf --if-no-time-stamp maybe").status, 64);
+}
+
 }  // namespace
 }  // namespace sealtest

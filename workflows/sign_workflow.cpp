@@ -179,8 +179,12 @@ void SignAndStore(const AcDbObjectIdArray& entities, const AcGePoint3d& first, c
 
   std::vector<unsigned char> signature(storage::kMaxSignatureLength, 0);
   uint32_t signatureLength = static_cast<uint32_t>(signature.size());
-  if (CurrentSign->SignData(0, content.c_str(), static_cast<uint32_t>(content.size()), signature.data(),
-                            &signatureLength, 0) != 0) {
+  const int signResult = CurrentSign->SignData(0, content.c_str(), static_cast<uint32_t>(content.size()),
+                                            signature.data(), &signatureLength, 0);
+  // 8888: the time-stamp server failed and the user chose not to sign without a time stamp;
+  // the service has already said so.
+  if (signResult == sealservice::kTimestampServerFailed) return;
+  if (signResult != 0) {
     acedAlert(kSignRefusedText);
     return;
   }

@@ -98,6 +98,51 @@ const char* ReasonOf(int status) {
   }
 }
 
+// Forwards a proxy request ("METHOD http://127.0.0.1:PORT/path HTTP/1.1" ...) to its origin
+// with the path alone in the request line and without the proxy's own header lines, and
+// answers with the origin's whole reply. Only origins on 127.0.0.1 are reached.
+std::string ForwardToOrigin(const std::string& request, const std::atomic<bool>& stopping) {
+  static const std::string kBadGateway = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  const size_t methodEnd = request.find(' ');
+  const std::string prefix = "http://127.0.0.1:";
+  if (methodEnd == std::string::npos || request.compare(methodEnd + 1, prefix.size(), prefix) != 0) return kBadGateway;
+  const size_t portStart = methodEnd + 1 + prefix.size();
+  const size_t pathStart = request.find('/', portStart);
+  const size_t headEnd = request.find("\r\n\r\n");
+  if (pathStart == std::string::npos || headEnd == std::string::npos) return kBadGateway;
+  const int port = std::atoi(request.substr(portStart, pathStart - portStart).c_str());
+  std::string forwarded = request.substr(0, methodEnd + 1) + request.substr(pathStart, request.find("\r\n") - pathStart);
+  // Header lines, less those meant for the proxy and the connection.
+  size_t line = request.find("\r\n") + 2;
+  while (line < headEnd + 2) {
+    const size_t end = request.find("\r\n", line);
+    std::string header = request.substr(line, end - line);
+    std::string lower = header;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("proxy-", 0) != 0 && lower.rfind("connection:", 0) != 0) forwarded += "\r\n" + header;
+    line = end + 2;
+  }
+  forwarded += "\r\nConnection: close\r\n\r\n" + request.substr(headEnd + 4);
+
+  const int origin = socket(AF_INET, SOCK_STREAM, 0);
+  if (origin < 0) return kBadGateway;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string reply;
+  if (connect(origin, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && SendAll(origin, forwarded)) {
+    char chunk[4096];
+    while (WaitReadable(origin, stopping)) {
+      const ssize_t n = recv(origin, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      reply.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  close(origin);
+  return reply.empty() ? kBadGateway : reply;
+}
+
 }  // namespace
 
 FaultServer::FaultServer() {
@@ -233,6 +278,9 @@ void FaultServer::Handle(int connection) {
       SendAll(connection, "HTTP/1.1 " + std::to_string(redirectStatus) + " " + ReasonOf(redirectStatus) +
                               "\r\nLocation: " + location + "\r\n" + lengthLine + "Connection: close\r\n\r\n" +
                               body);
+      break;
+    case Mode::kProxy:
+      SendAll(connection, ForwardToOrigin(request, stopping_));
       break;
   }
 }

@@ -1,7 +1,7 @@
 // A tiny HTTP server on a raw socket for the transport tests: it answers every request the
 // way it was told (a fixed reply, a huge streamed reply, silence, a dropped connection, a reset
 // in the middle of the reply, a reply trickling byte by byte, a redirect) and
-// records the raw requests it saw. It listens on 127.0.0.1 only, on a free port, and serves
+// records the raw requests it saw. As a proxy it records what it forwards. It listens on 127.0.0.1 only, on a free port, and serves
 // one connection at a time on its own thread until it is destroyed.
 #pragma once
 
@@ -25,6 +25,8 @@ class FaultServer {
     kTrickle,        // send the body one byte per trickle interval while the client stays
     kHugeReply,      // announce a body of kHugeReplySize bytes and stream it while the client reads
     kRedirect,       // answer with the redirect status and Location set by SetRedirect, and the body
+    kProxy,          // a forward HTTP proxy: pass the request to the loopback origin its absolute
+                     // address names and relay the origin's reply (502 for any other origin)
   };
 
   static constexpr uint64_t kHugeReplySize = uint64_t{1} << 30;

@@ -77,6 +77,7 @@ std::vector<AdapterInfo> ListAdapters() {
     if (entry->ifa_name == nullptr || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
     AdapterInfo& adapter = byName[entry->ifa_name];
     adapter.name = entry->ifa_name;
+    adapter.up = (entry->ifa_flags & IFF_UP) != 0;
     if (entry->ifa_addr == nullptr) continue;
     if (entry->ifa_addr->sa_family == AF_INET && adapter.ipAddress == "0.0.0.0") {
       adapter.ipAddress = DottedIpv4(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr);

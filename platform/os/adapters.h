@@ -26,6 +26,7 @@ struct AdapterInfo {
   std::string ipAddress = "0.0.0.0";    // first IPv4 address, dotted
   std::string gateway = "0.0.0.0";      // first default gateway, dotted; "0.0.0.0" when none
   std::vector<uint8_t> hardwareAddress;  // usually 6 bytes; empty when unknown
+  bool up = true;                        // the interface is administratively up
 };
 
 // The adapters in interface-index order (loopback excluded).

@@ -22,6 +22,7 @@ inline constexpr char kEncKeyFile[] = "enc-key.p8";
 inline constexpr char kRetriesFile[] = "retries";
 inline constexpr char kRetriesMaxFile[] = "retries.max";
 inline constexpr char kAdminPinFile[] = "admin-pin";
+inline constexpr char kAdminRetriesFile[] = "admin-retries";
 inline constexpr char kKeyInfoFile[] = "keyinfo.json";
 inline constexpr char kSealDerFile[] = "seal.der";
 inline constexpr char kSealJsonFile[] = "seal.json";

@@ -104,6 +104,12 @@ TEST(KeyDeviceFaults, DamagedSlotFilesGiveStatusCodes) {
     Damage damage;
     Check check;
   };
+  // A seal file that is there but cannot be read is a damaged slot, not a slot without seal.
+  auto sealDataDamaged = [](IKeyOperator& op, const std::string& name) {
+    uint32_t size = 5;
+    EXPECT_EQ(op.GetSealData(0, nullptr, &size), kSlotCorrupt) << name;
+    EXPECT_EQ(size, 0u) << name;
+  };
   auto sealDataMissing = [](IKeyOperator& op, const std::string& name) {
     uint32_t size = 5;
     EXPECT_EQ(op.GetSealData(0, nullptr, &size), kNoSealData) << name;
@@ -161,7 +167,7 @@ TEST(KeyDeviceFaults, DamagedSlotFilesGiveStatusCodes) {
       {"key information oversized", "ec", kKeyInfoFile, Damage::kOversized, keyInfoCorrupt},
       {"key information is a folder", "ec", kKeyInfoFile, Damage::kFolder, keyInfoCorrupt},
       {"electronic seal missing", "sm2", kSealDerFile, Damage::kMissing, sealDataMissing},
-      {"electronic seal oversized", "sm2", kSealDerFile, Damage::kOversized, sealDataMissing},
+      {"electronic seal oversized", "sm2", kSealDerFile, Damage::kOversized, sealDataDamaged},
       {"seal texts garbage", "rsa", kSealJsonFile, Damage::kGarbage, sealPictureCorrupt},
       {"seal texts oversized", "rsa", kSealJsonFile, Damage::kOversized, sealPictureCorrupt},
       {"seal texts truncated", "rsa", kSealJsonFile, Damage::kTruncated, sealPictureCorrupt},

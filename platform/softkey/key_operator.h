@@ -34,7 +34,7 @@ class IKeyOperator {
   virtual void SetTimestampServer(const char16_t* url, const char16_t* user, const char16_t* password) = 0;
   // Slot 6: the key device's own clock (seconds since 1970, UTC); 0 when it has none.
   virtual int64_t GetKeyTime() = 0;
-  // Slot 10: PIN login. 0 when the PIN is right. *retriesLeft: tries left after this attempt
+  // Slot 10: PIN login; the PIN is in the ANSI code page. 0 when the PIN is right. *retriesLeft: tries left after this attempt
   // (the full count after a success), 0 when the slot is locked, -1 when the PIN could not be
   // checked at all (no such slot, unreadable slot).
   virtual int Login(int index, const char* pin, int* retriesLeft) = 0;
@@ -44,7 +44,8 @@ class IKeyOperator {
   virtual int Sign(int index, const char* data, uint32_t length, int mode, unsigned char* out,
                    uint32_t* outLength) = 0;
   // Slot 19: the slot's electronic seal (DER). A null buffer asks for the size only; 1 when
-  // the buffer is too small (*size then holds the size needed).
+  // the buffer is too small (*size then holds the size needed). kNoSealData when the slot has
+  // no seal, kSlotCorrupt when its seal file cannot be read or is not a seal.
   virtual int GetSealData(int index, unsigned char* buffer, uint32_t* size) = 0;
   // Slot 20: seal texts and run-length picture of a non-SM2 slot. Returns 1 when the picture
   // is larger than record->pictureCapacity (which then holds the size needed); 0 with empty
@@ -52,7 +53,8 @@ class IKeyOperator {
   virtual int GetSealPicture(int index, SealPictureRecord* record) = 0;
   // Slot 21: an SM2 electronic signature over the data. `url` is the platform's signing
   // address, not needed by a software key. A short reason goes into `error` (capacity
-  // *errorSize) on failure, or a note when the time-stamp server failed.
+  // *errorSize) on failure, or a note when the time-stamp server failed: then, as for Sign,
+  // the signature is made without a time stamp and the result is kTimestampFailed (8888).
   virtual int SignSm2(int index, const char* data, uint32_t length, const char* url, unsigned char* out,
                       uint32_t* outLength, char* error, int* errorSize) = 0;
   // Slot 25: the key information JSON (narrow, not zero-terminated). 1 when *size is too small

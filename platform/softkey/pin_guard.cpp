@@ -50,8 +50,8 @@ bool ParseNumber(const std::string& text, size_t& pos, int& out) {
 
 }  // namespace
 
-RetryCounter ReadRetryCounter(const std::string& slotDir) {
-  auto text = ReadTextFileCapped(JoinPath(slotDir, kRetriesFile), 32);
+static RetryCounter ReadCounterFile(const std::string& path) {
+  auto text = ReadTextFileCapped(path, 32);
   if (!text) return {};
   std::string t = *text;
   if (!t.empty() && t.back() == '\n') t.pop_back();
@@ -64,9 +64,25 @@ RetryCounter ReadRetryCounter(const std::string& slotDir) {
   return c;
 }
 
-bool WriteRetryCounter(const std::string& slotDir, RetryCounter counter) {
+static bool WriteCounterFile(const std::string& path, RetryCounter counter) {
   std::string text = std::to_string(counter.left) + "/" + std::to_string(counter.max) + "\n";
-  return WriteFileAtomic(JoinPath(slotDir, kRetriesFile), text);
+  return WriteFileAtomic(path, text);
+}
+
+RetryCounter ReadRetryCounter(const std::string& slotDir) { return ReadCounterFile(JoinPath(slotDir, kRetriesFile)); }
+
+bool WriteRetryCounter(const std::string& slotDir, RetryCounter counter) {
+  return WriteCounterFile(JoinPath(slotDir, kRetriesFile), counter);
+}
+
+RetryCounter ReadAdminRetryCounter(const std::string& slotDir) {
+  const std::string path = JoinPath(slotDir, kAdminRetriesFile);
+  if (!FileExists(path)) return RetryCounter{kAdminRetries, kAdminRetries};
+  return ReadCounterFile(path);
+}
+
+bool WriteAdminRetryCounter(const std::string& slotDir, RetryCounter counter) {
+  return WriteCounterFile(JoinPath(slotDir, kAdminRetriesFile), counter);
 }
 
 LoginResult LoginSlot(const std::string& slotDir, const std::string& pin) {
@@ -118,12 +134,25 @@ LoginResult LoginSlot(const std::string& slotDir, const std::string& pin) {
   return result;
 }
 
-int UnlockSlot(const std::string& slotDir, const std::string& adminPin) {
+int UnlockSlot(const std::string& slotDir, const std::string& adminPin, int* retriesLeft) {
+  if (retriesLeft != nullptr) *retriesLeft = -1;
   auto verifier = ReadTextFileCapped(JoinPath(slotDir, kAdminPinFile), 512);
   if (!verifier) return kSlotCorrupt;
   SlotLock lock(slotDir);
   if (!lock.held()) return kIoError;
-  if (!CheckPinVerifier(*verifier, adminPin)) return kWrongPin;
+  const RetryCounter admin = ReadAdminRetryCounter(slotDir);
+  if (admin.left <= 0) {
+    if (retriesLeft != nullptr) *retriesLeft = 0;
+    return kSlotLocked;
+  }
+  const RetryCounter lowered{admin.left - 1, admin.max};
+  if (!WriteAdminRetryCounter(slotDir, lowered)) return kIoError;
+  if (!CheckPinVerifier(*verifier, adminPin)) {
+    if (retriesLeft != nullptr) *retriesLeft = lowered.left;
+    return kWrongPin;
+  }
+  WriteAdminRetryCounter(slotDir, RetryCounter{admin.max, admin.max});
+  if (retriesLeft != nullptr) *retriesLeft = admin.max;
   RetryCounter counter = ReadRetryCounter(slotDir);
   int max = counter.max;
   if (max <= 0) {

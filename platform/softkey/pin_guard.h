@@ -32,8 +32,19 @@ struct LoginResult {
 // Checks the PIN of a slot as described above.
 LoginResult LoginSlot(const std::string& slotDir, const std::string& pin);
 
+// Wrong administrator PINs a slot allows before its administrator PIN locks for good.
+inline constexpr int kAdminRetries = 10;
+
+// The administrator PIN's counter ("<left>/<max>" in its own file). A slot made before the
+// counter existed has no file and counts as full; a file that cannot be read counts as locked.
+RetryCounter ReadAdminRetryCounter(const std::string& slotDir);
+bool WriteAdminRetryCounter(const std::string& slotDir, RetryCounter counter);
+
 // Opens a locked slot again when the administrator PIN matches the verifier stored at creation.
-// Returns kOk, kWrongPin, or kSlotCorrupt when the slot has no administrator PIN.
-int UnlockSlot(const std::string& slotDir, const std::string& adminPin);
+// Like a login, an attempt first lowers the administrator counter on disk and a right PIN
+// restores it; at 0 the administrator PIN is locked and only making the slot anew (ukeytool
+// create) gives a usable slot again. Returns kOk, kWrongPin (*retriesLeft: attempts left),
+// kSlotLocked, or kSlotCorrupt when the slot has no administrator PIN.
+int UnlockSlot(const std::string& slotDir, const std::string& adminPin, int* retriesLeft = nullptr);
 
 }  // namespace softkey

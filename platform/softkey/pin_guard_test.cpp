@@ -89,6 +89,40 @@ TEST_F(PinGuardTest, AdministratorPinUnlocks) {
   EXPECT_EQ(left, 3);
 }
 
+TEST_F(PinGuardTest, AdministratorPinHasItsOwnCounterAndLocksForGood) {
+  EXPECT_EQ(ReadAdminRetryCounter(slot_).left, kAdminRetries) << "a new slot starts full";
+  WriteRetryCounter(slot_, RetryCounter{0, 3});
+  int left = 99;
+  EXPECT_EQ(UnlockSlot(slot_, "wrong", &left), kWrongPin);
+  EXPECT_EQ(left, kAdminRetries - 1);
+  EXPECT_EQ(ReadAdminRetryCounter(slot_).left, kAdminRetries - 1) << "the attempt is spent on disk";
+  EXPECT_EQ(UnlockSlot(slot_, kAdminPin, &left), kOk);
+  EXPECT_EQ(left, kAdminRetries);
+  EXPECT_EQ(ReadAdminRetryCounter(slot_).left, kAdminRetries) << "a right PIN gives the attempts back";
+
+  WriteRetryCounter(slot_, RetryCounter{0, 3});
+  for (int i = kAdminRetries - 1; i >= 0; --i) {
+    EXPECT_EQ(UnlockSlot(slot_, "wrong", &left), kWrongPin);
+    EXPECT_EQ(left, i);
+  }
+  EXPECT_EQ(UnlockSlot(slot_, kAdminPin, &left), kSlotLocked) << "even the right PIN";
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(ReadRetryCounter(slot_).left, 0) << "the user PIN stays locked";
+
+  // A counter file that cannot be read counts as locked, never as full.
+  testing::WriteText(slot_ + "/" + kAdminRetriesFile, "garbage");
+  EXPECT_EQ(UnlockSlot(slot_, kAdminPin), kSlotLocked);
+}
+
+TEST_F(PinGuardTest, SlotMadeBeforeTheAdministratorCounterStartsItFull) {
+  ASSERT_EQ(::unlink((slot_ + "/" + kAdminRetriesFile).c_str()), 0);
+  WriteRetryCounter(slot_, RetryCounter{0, 3});
+  int left = 0;
+  EXPECT_EQ(UnlockSlot(slot_, "wrong", &left), kWrongPin);
+  EXPECT_EQ(left, kAdminRetries - 1);
+  EXPECT_EQ(UnlockSlot(slot_, kAdminPin), kOk);
+}
+
 TEST_F(PinGuardTest, AdministratorPinUnlocksADamagedCounterWithItsRecordedMaximum) {
   testing::WriteText(slot_ + "/" + kRetriesFile, "garbage");
   EXPECT_EQ(UnlockSlot(slot_, kAdminPin), kOk);

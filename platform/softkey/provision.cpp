@@ -162,7 +162,7 @@ std::string CheckSlotOptions(const SlotOptions& o) {
 void RemoveTree(const std::string& dir) {
   // Only our own temporary folder with flat files is ever removed.
   for (const char* f : {kCertFile, kEncCertFile, kKeyFile, kEncKeyFile, kRetriesFile, kRetriesMaxFile, kAdminPinFile,
-                        kKeyInfoFile, kSealDerFile, kSealJsonFile, kSealPictureFile, kLockFile}) {
+                        kAdminRetriesFile, kKeyInfoFile, kSealDerFile, kSealJsonFile, kSealPictureFile, kLockFile}) {
     ::unlink(JoinPath(dir, f).c_str());
   }
   ::rmdir(dir.c_str());
@@ -279,7 +279,8 @@ ProvisionResult CreateSlot(const std::string& deviceDir, const SlotOptions& o) {
             WriteFileAtomic(JoinPath(tmpDir, kRetriesMaxFile), std::to_string(o.retries) + "\n") && WriteKeyInfo(tmpDir, o);
   if (ok && !o.adminPin.empty()) {
     std::string verifier = MakePinVerifier(o.adminPin, o.kdfIterations);
-    ok = !verifier.empty() && WriteFileAtomic(JoinPath(tmpDir, kAdminPinFile), verifier + "\n");
+    ok = !verifier.empty() && WriteFileAtomic(JoinPath(tmpDir, kAdminPinFile), verifier + "\n") &&
+         WriteAdminRetryCounter(tmpDir, RetryCounter{kAdminRetries, kAdminRetries});
   }
   if (ok && !seal.empty()) ok = WriteFileAtomic(JoinPath(tmpDir, kSealDerFile), seal, 0644);
   if (ok && !o.sealName.empty() && o.algorithm != "sm2") ok = WriteSealJson(tmpDir, o);

@@ -15,9 +15,8 @@ Bytes EncodeTbsSign(const Bytes& sealDer, std::time_t when, const Bytes& dataHas
 Bytes EncodeSesSignature(const Bytes& tbsDer, const Bytes& signerCert, const Bytes& signature, const Bytes& timeStamp) {
   Bytes body = der::Concat({tbsDer, der::Octets(signerCert), der::Oid(kSm2WithSm3Oid), der::BitString(signature)});
   if (!timeStamp.empty()) {
-    // [0] IMPLICIT BIT STRING: the bit string's encoding with the context tag in its place.
-    Bytes ts = der::BitString(timeStamp);
-    ts[0] = der::kContext0Prim;
+    // timeStamp [0] EXPLICIT BIT STRING: the whole bit string inside a constructed [0].
+    const Bytes ts = der::Tlv(der::kContext0, der::BitString(timeStamp));
     body.insert(body.end(), ts.begin(), ts.end());
   }
   return der::Tlv(der::kSequence, body);
@@ -70,7 +69,17 @@ bool ParseSesSignature(const unsigned char* data, size_t size, SesSignature& out
       !der::ReadBitString(value, out.signature)) {
     return false;
   }
-  if (r.Peek(der::kContext0Prim)) {
+  if (r.Peek(der::kContext0)) {
+    // The standard's form: an explicit [0] around the BIT STRING.
+    der::Element outer, ts;
+    if (!r.Expect(der::kContext0, outer)) return false;
+    der::Reader inner(outer);
+    if (!inner.Expect(der::kBitString, ts) || !inner.AtEnd() || !der::ReadBitString(ts, out.timeStamp) ||
+        out.timeStamp.empty()) {
+      return false;
+    }
+  } else if (r.Peek(der::kContext0Prim)) {
+    // The implicit form that signatures made by earlier releases carry.
     der::Element ts;
     if (!r.Expect(der::kContext0Prim, ts) || ts.size < 2 || ts.content[0] != 0) return false;
     out.timeStamp.assign(ts.content + 1, ts.content + ts.size);

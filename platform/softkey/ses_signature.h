@@ -2,7 +2,7 @@
 //
 //   SES_Signature ::= SEQUENCE { toSign TBS_Sign, cert OCTET STRING (signer certificate),
 //                                signatureAlgorithm OID (1.2.156.10197.1.501),
-//                                signature BIT STRING, timeStamp [0] IMPLICIT BIT STRING OPTIONAL }
+//                                signature BIT STRING, timeStamp [0] EXPLICIT BIT STRING OPTIONAL }
 //   TBS_Sign      ::= SEQUENCE { version INTEGER (4), eseal SESeal, timeInfo GeneralizedTime,
 //                                dataHash BIT STRING (SM3 of the data), propertyInfo IA5String }
 //
@@ -43,7 +43,9 @@ Bytes EncodeSesSignature(const Bytes& tbsDer, const Bytes& signerCert, const Byt
 int SignSes(EVP_PKEY* key, X509* cert, const Bytes& sealDer, const unsigned char* data, size_t size,
             const TimestampServer* server, Bytes& out);
 
-// Structural parse; false on wrong tags, truncation, trailing bytes or a malformed seal.
+// Structural parse; false on wrong tags, truncation, trailing bytes or a malformed seal. The
+// time stamp is read in the explicit form written here and in the implicit form (tag 0x80)
+// of signatures made by earlier releases.
 bool ParseSesSignature(const unsigned char* data, size_t size, SesSignature& out);
 
 }  // namespace softkey

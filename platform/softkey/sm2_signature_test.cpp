@@ -212,6 +212,45 @@ TEST_F(Sm2Test, MalformedSignaturesAreRejectedAsMalformed) {
   }
 }
 
+TEST_F(Sm2Test, TimeStampFieldIsWrittenExplicitAndReadInBothForms) {
+  const Bytes seal = testing::ReadAll(slot_ + "/" + kSealDerFile);
+  const Bytes token = {0x30, 0x03, 0x02, 0x01, 0x05};  // stands for an RFC 3161 token
+  const Bytes tbs = EncodeTbsSign(seal, std::time(nullptr), Bytes(32, 0x11), "test");
+  const Bytes cert = testing::ReadAll(slot_ + "/" + kCertFile);
+  const Bytes value(64, 0x22);
+  const Bytes written = EncodeSesSignature(tbs, cert, value, token);
+  // The signature ends in A0 08 03 06 00 <token>: an explicit [0] around the BIT STRING.
+  const Bytes explicitTail = {0xA0, 0x08, 0x03, 0x06, 0x00, 0x30, 0x03, 0x02, 0x01, 0x05};
+  ASSERT_GE(written.size(), explicitTail.size());
+  EXPECT_TRUE(std::equal(explicitTail.begin(), explicitTail.end(), written.end() - explicitTail.size()));
+
+  // The implicit form of earlier releases: 80 06 00 <token>.
+  Bytes body = der::Concat({tbs, der::Octets(cert), der::Oid(kSm2WithSm3Oid), der::BitString(value)});
+  const Bytes implicitTail = {0x80, 0x06, 0x00, 0x30, 0x03, 0x02, 0x01, 0x05};
+  body.insert(body.end(), implicitTail.begin(), implicitTail.end());
+  const Bytes earlier = der::Tlv(der::kSequence, body);
+  // An explicit [0] whose content is not a BIT STRING is malformed.
+  Bytes wrongInner = der::Concat({tbs, der::Octets(cert), der::Oid(kSm2WithSm3Oid), der::BitString(value)});
+  const Bytes octetsInside = der::Tlv(der::kContext0, der::Octets(token));
+  wrongInner.insert(wrongInner.end(), octetsInside.begin(), octetsInside.end());
+  const Bytes malformed = der::Tlv(der::kSequence, wrongInner);
+
+  struct Case {
+    const char* name;
+    const Bytes* signature;
+    bool parses;
+  };
+  const Case cases[] = {{"explicit", &written, true}, {"implicit", &earlier, true}, {"octets in [0]", &malformed, false}};
+  for (const Case& c : cases) {
+    SesSignature parsed;
+    ASSERT_EQ(ParseSesSignature(c.signature->data(), c.signature->size(), parsed), c.parses) << c.name;
+    if (c.parses) {
+      EXPECT_EQ(parsed.timeStamp, token) << c.name;
+      EXPECT_EQ(parsed.signature, value) << c.name;
+    }
+  }
+}
+
 TEST(SealParse, MalformedSealsAreRefused) {
   testing::TempDir dir;
   std::string slot = testing::AddSlot(dir.path(), testing::QuickSlot("sm2"));

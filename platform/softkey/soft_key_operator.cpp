@@ -103,7 +103,7 @@ class SoftKeyOperator final : public IKeyOperator {
       if (retriesLeft != nullptr) *retriesLeft = -1;
       return slot.empty() ? kNoSuchSlot : kBadArgument;
     }
-    std::string pinText(pin);
+    std::string pinText = CanonicalPinFromAnsi(pin);
     LoginResult r = LoginSlot(slot, pinText);
     if (retriesLeft != nullptr) *retriesLeft = r.retriesLeft;
     auto it = pins_.find(slot);
@@ -140,7 +140,13 @@ class SoftKeyOperator final : public IKeyOperator {
     auto seal = ReadSlotFile(slot, kSealDerFile, kMaxSealSize);
     if (!seal) {
       *size = 0;
-      return kNoSealData;
+      // A seal file that exists but cannot be read is damage, not absence.
+      return FileExists(JoinPath(slot, kSealDerFile)) ? kSlotCorrupt : kNoSealData;
+    }
+    SESeal parsed;
+    if (!ParseSeal(seal->data(), seal->size(), parsed)) {
+      *size = 0;
+      return kSlotCorrupt;
     }
     if (buffer == nullptr) {
       *size = static_cast<uint32_t>(seal->size());
@@ -210,16 +216,16 @@ class SoftKeyOperator final : public IKeyOperator {
                      signature);
     key.reset();
     if (status == kTimestampFailed) {
-      // The electronic signature stands without its time-stamp field; the caller is told why.
+      // The electronic signature is made without its time-stamp field; as for other
+      // certificates, the caller decides whether it stands.
       SetError(error, errorSize, "time-stamp server failed; signed without a time stamp");
-      status = kOk;
     } else if (status != kOk) {
       SetError(error, errorSize, "signing failed");
       return status;
     }
     int copied = CopyOut(signature, out, outLength);
     if (copied != kOk) SetError(error, errorSize, "signature buffer too small");
-    return copied;
+    return copied != kOk ? copied : status;
   }
 
   int GetKeyInfo(int index, char* buffer, uint32_t* size) override {

@@ -89,6 +89,13 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return platform::Utf16ToUtf8Lossy(platform::AnsiToWide(ansi));
 }
 
+std::string CanonicalPinFromAnsi(std::string_view ansiPin) {
+  const std::optional<std::u16string> wide = platform::DecodeCodePage(ansiPin, platform::AnsiCodePage());
+  if (!wide) return std::string(ansiPin);
+  const std::optional<std::string> utf8 = platform::Utf16ToUtf8(*wide);
+  return utf8 ? *utf8 : std::string(ansiPin);
+}
+
 void CopyToField(char* field, size_t capacity, std::string_view text) {
   if (field == nullptr || capacity == 0) return;
   size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;

@@ -24,6 +24,12 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // ANSI code page text to UTF-8 (lossy: invalid bytes become U+FFFD).
 std::string AnsiToUtf8(std::string_view ansi);
 
+// The one form a PIN takes before a key is derived from it or checked against it: its
+// characters in UTF-8. Tools hand the library UTF-8 PINs; the key operator receives the PIN in
+// the ANSI code page and converts it with this, so the same typed PIN opens the key from every
+// caller. Bytes that are not valid in the code page are kept as they are.
+std::string CanonicalPinFromAnsi(std::string_view ansiPin);
+
 // Copies text into a fixed narrow field of `capacity` bytes, always zero-terminated and
 // zero-filled. A text that does not fit is cut so that no lone lead byte of a double-byte
 // character is left at its end.

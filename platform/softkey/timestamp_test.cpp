@@ -132,11 +132,9 @@ TEST_P(TimestampTest, ServerFailureStillSigns) {
   op_->SetTimestampEnabled(1);
   const std::string data = "content";
   Signature s = SignOnce(*op_, algorithm_, data);
+  EXPECT_EQ(s.status, kTimestampFailed) << "every algorithm lets the caller decide";
   if (algorithm_ == "sm2") {
-    EXPECT_EQ(s.status, kOk) << "the electronic signature stands without its time-stamp field";
     EXPECT_NE(s.note.find("time-stamp"), std::string::npos) << s.note;
-  } else {
-    EXPECT_EQ(s.status, kTimestampFailed);
   }
   int code = -99;
   IResultX* result = VerifyOnce(algorithm_, data, s.bytes, code);
@@ -151,7 +149,7 @@ TEST_P(TimestampTest, WrongAccountIsAServerFailure) {
   op_->SetTimestampEnabled(1);
   Signature s = SignOnce(*op_, algorithm_, "content");
   EXPECT_EQ(tsa.requests(), 1);
-  EXPECT_EQ(s.status, algorithm_ == "sm2" ? static_cast<int>(kOk) : static_cast<int>(kTimestampFailed));
+  EXPECT_EQ(s.status, kTimestampFailed);
 }
 
 TEST_P(TimestampTest, SwitchedOffMeansNoRequest) {

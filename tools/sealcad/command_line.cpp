@@ -34,9 +34,10 @@ const std::vector<SubcommandSpec>& subcommandSpecs() {
       {"sign",
        {{"--output", "-o", true}, {"--cert", nullptr, true}, {"--pin-file", nullptr, true},
         {"--pin-stdin", nullptr, false}, {"--layers", nullptr, true}, {"--at", nullptr, true},
-        {"--corner", nullptr, true}},
+        {"--corner", nullptr, true}, {"--if-no-time-stamp", nullptr, true}},
        1, 1,
-       "sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin] [--layers A:B:...] [--at X,Y --corner X,Y]"},
+       "sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin] [--layers A:B:...] [--at X,Y --corner X,Y]"
+       " [--if-no-time-stamp continue|cancel]"},
       {"verify", {{"--json", nullptr, false}, {"--trust", nullptr, true}}, 1, -1,
        "verify DRAWING... [--json] [--trust FILE|DIR]..."},
       {"revoke",

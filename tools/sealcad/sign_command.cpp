@@ -35,6 +35,13 @@ bool buildSignRequest(const ParsedCommand& command, SignRequest* request, std::s
     if (!parseLayerList(*layers, &names, error)) return false;
     request->layers = std::move(names);
   }
+  if (const auto answer = command.value("--if-no-time-stamp")) {
+    if (*answer != "continue" && *answer != "cancel") {
+      *error = "--if-no-time-stamp takes continue or cancel";
+      return false;
+    }
+    request->withoutTimeStamp = *answer == "continue";
+  }
   for (const auto& [option, target] : {std::pair{"--at", &request->at}, std::pair{"--corner", &request->corner}}) {
     if (const auto text = command.value(option)) {
       PlanePoint point;
@@ -93,6 +100,11 @@ int runSign(const GlobalOptions& global, const ParsedCommand& command) {
   if (request.at) {
     host.addAnswer(PointAnswer(*request.at));
     if (request.corner) host.addAnswer(PointAnswer(*request.corner));
+  }
+  // The question after a failed time stamp: the option answers it; without the option a
+  // person at the terminal is asked, and without a terminal the signing is cancelled.
+  if (request.withoutTimeStamp) {
+    host.answerQuestion(u"时间戳服务器出现异常", *request.withoutTimeStamp ? HOST_IDOK : HOST_IDCANCEL);
   }
   HostSession session(host, global);
   if (!LoadModuleOrSay(session, "sign")) return session.finish(kExitRefused);

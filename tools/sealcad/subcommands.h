@@ -26,6 +26,8 @@ struct SignRequest {
   std::optional<std::vector<std::string>> layers;
   std::optional<PlanePoint> at;
   std::optional<PlanePoint> corner;
+  // --if-no-time-stamp: the answer when the time-stamp server fails (true: sign without one).
+  std::optional<bool> withoutTimeStamp;
 };
 struct VerifyRequest {
   std::vector<std::string> drawings;

@@ -74,7 +74,10 @@ constexpr char kListHelp[] =
 constexpr char kUnlockHelp[] =
     "usage: ukeytool unlock DIR INDEX --admin-pin-file F\n"
     "\n"
-    "Gives slot INDEX all its PIN tries back when F holds the slot's administrator PIN.\n";
+    "Gives slot INDEX all its PIN tries back when F holds the slot's administrator PIN.\n"
+    "The administrator PIN has its own counter of 10 attempts; a wrong one spends an attempt,\n"
+    "a right one gives them all back. When none is left the administrator PIN is locked for\n"
+    "good and the slot must be made anew (ukeytool create).\n";
 
 int Usage(const char* help, const std::string& error) {
   if (!error.empty()) std::fprintf(stderr, "ukeytool: %s\n", error.c_str());
@@ -304,14 +307,18 @@ int RunUnlock(const std::vector<std::string>& args) {
   if (index >= slots.size()) return Failed("the key device has no slot " + indexText);
   auto admin = ReadPin(Option(*a, "admin-pin-file"));
   if (!admin) return Failed("cannot read the administrator PIN file");
-  int status = softkey::UnlockSlot(slots[index], *admin);
+  int left = -1;
+  int status = softkey::UnlockSlot(slots[index], *admin, &left);
   softkey::WipeString(*admin);
   switch (status) {
     case softkey::kOk:
       std::printf("slot %zu unlocked\n", index);
       return 0;
     case softkey::kWrongPin:
-      return Failed("wrong administrator PIN");
+      return Failed("wrong administrator PIN; " + std::to_string(left) + " attempts left before it locks");
+    case softkey::kSlotLocked:
+      return Failed("the administrator PIN of slot " + indexText +
+                    " is locked after too many wrong attempts; make the slot anew with ukeytool create");
     case softkey::kSlotCorrupt:
       return Failed("slot " + indexText + " has no administrator PIN; it stays locked");
     default:
