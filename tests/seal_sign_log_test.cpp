@@ -148,8 +148,7 @@ TEST_F(SealSignLogTest, FailedSaveSendsNoLogAndPrintsNoSeal) {
   UseClientType("0");
   const std::size_t before = LogLines().size();
   fs::remove(ws().path("unsaved.dxf"));
-  const std::string command = "cd " + shellQuoted(ws().root().string()) + " && LD_PRELOAD=" +
-                              shellQuoted(env("SEALCAD_SAVE_FAULT_LIB", "")) +
+  const std::string command = "cd " + shellQuoted(ws().root().string()) + " && " + sealtest::saveFaultPreload() +
                               " SEALCAD_SAVE_FAULT_AT=2 SEALCAD_SAVE_FAULT_MODE=fail XDG_DATA_HOME=" +
                               shellQuoted(ws().path("appdata").string()) +
                               " prefix/bin/sealcad --ukey cloudkey sign floor_plan.dxf -o unsaved.dxf --cert 0"

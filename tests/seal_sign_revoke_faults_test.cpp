@@ -258,7 +258,7 @@ TEST_F(SealSignRevokeFaultsTest, FailedSaveAnnouncesNothing) {
   for (const Case& c : cases) {
     const std::string before = slurp(ws().path("unsaved.dxf"));
     // The disk is full at the save's first write.
-    const Outcome o = SealcadWith("LD_PRELOAD=" + shellQuoted(env("SEALCAD_SAVE_FAULT_LIB", "")) +
+    const Outcome o = SealcadWith(sealtest::saveFaultPreload() +
                                       " SEALCAD_SAVE_FAULT_AT=2 SEALCAD_SAVE_FAULT_MODE=fail",
                                   c.args);
     EXPECT_EQ(o.status, 4) << c.name << ": " << o.err;

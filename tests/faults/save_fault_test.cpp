@@ -67,12 +67,9 @@ class SaveFaultTest : public ::testing::Test {
   Outcome sealcad(const std::string& args, int faultAt = 0, const std::string& mode = "fail") {
     const fs::path& r = *root_;
     fs::remove(r / "calls.log");
-    // The sanitizer build's runtime need not come first when a library is preloaded.
-    std::string asan = env("ASAN_OPTIONS", "");
-    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
     const std::string command =
         "cd " + shellQuoted(r.string()) + " && XDG_DATA_HOME=" + shellQuoted((r / "appdata").string()) +
-        " ASAN_OPTIONS=" + shellQuoted(asan) + " LD_PRELOAD=" + shellQuoted(env("SEALCAD_SAVE_FAULT_LIB", "")) +
+        " " + sealtest::saveFaultPreload() +
         " SEALCAD_SAVE_FAULT_LOG=calls.log SEALCAD_SAVE_FAULT_AT=" + std::to_string(faultAt) +
         " SEALCAD_SAVE_FAULT_MODE=" + mode + " prefix/bin/sealcad --ukey ukey " + args +
         " </dev/null >stdout.txt 2>stderr.txt";

@@ -41,4 +41,13 @@ inline std::string slurp(const std::filesystem::path& path) {
   return s.str();
 }
 
+// Environment assignments for a command line that preloads the save-fault library: the
+// library itself, and (in the sanitizer build) leave to skip the check that the sanitizer's
+// runtime comes first in the list of loaded libraries.
+inline std::string saveFaultPreload() {
+  std::string asan = env("ASAN_OPTIONS", "");
+  asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+  return "ASAN_OPTIONS=" + shellQuoted(asan) + " LD_PRELOAD=" + shellQuoted(env("SEALCAD_SAVE_FAULT_LIB", ""));
+}
+
 }  // namespace sealtest
