@@ -147,7 +147,10 @@ std::string helpText() {
   for (const SubcommandSpec& s : subcommandSpecs()) text += std::string("  sealcad ") + s.synopsis + "\n";
   text +=
       "\n"
-      "  sign     stamps a seal on the drawing and saves it (to OUT when -o is given)\n"
+      "  sign     stamps a seal on the drawing and saves it (to OUT when -o is given);\n"
+      "           when the time-stamp server cannot be reached, --if-no-time-stamp says\n"
+      "           whether to seal without a time stamp (continue) or not at all (cancel);\n"
+      "           without it a person at the terminal is asked, otherwise it cancels\n"
       "  verify   checks every seal of the drawings; --json prints one JSON document\n"
       "           (docs/verify-report.md). A seal is valid when its protected content is\n"
       "           intact and its signer's certificate chains to a trust anchor: --trust names\n"
