@@ -5,8 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 jobs=$(nproc)
-# The tests talk to services on loopback; a proxy set in the machine's environment must not carry that.
-export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}" NO_PROXY="127.0.0.1,localhost${NO_PROXY:+,$NO_PROXY}"
 # A compiler cache, when the machine has one, makes a rebuild in another folder cheap: paths
 # are hashed relative to the checkout, so a fresh clone hits what an earlier build compiled.
 launcher=()
