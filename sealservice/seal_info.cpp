@@ -59,7 +59,7 @@ int CSignVEMO::ReadSealData(std::vector<unsigned char>& data) {
 }
 
 int CSignVEMO::LoadSealInfo() {
-  // Steps 1-2: the certificate's facts.
+  // The certificate's facts.
   CertParserPtr parser = ParseCert(GetCertificate());
   if (!parser) {
     ShowMessage(u"证书解析失败", kSealStateCaption);
@@ -80,7 +80,7 @@ int CSignVEMO::LoadSealInfo() {
   certAlgorithmOid_ = parser->GetSignatureAlgorithmOid();
   parser.reset();
 
-  // Step 3: the seal held on the key, if any.
+  // The seal held on the key, if any.
   int source = kSealFromCloudByCert;
   std::u16string name, typeName, code;
   if (keyOperator_ && certAlgorithmOid_ == kSm2Oid) {
@@ -110,7 +110,7 @@ int CSignVEMO::LoadSealInfo() {
     }
   }
   const bool saas = ClientTypeIsSaas();
-  // Step 4-5: keys of kind "skf_kfx" are always registered on the platform outside the SaaS
+  // Keys of kind "skf_kfx" are always registered on the platform outside the SaaS
   // deployment, and platform seals are looked up at the platform's own addresses.
   if (keyType_ == kKeySkfKfx && !saas) source = kSealOnPlatform;
   if (source == kSealOnPlatform && cloudClient_) {
@@ -119,13 +119,13 @@ int CSignVEMO::LoadSealInfo() {
     const std::u16string log = keyType_ == kKeySkfKfx ? config.GetServerKFXLogUrl() : config.GetServerLogUrl();
     cloud::SetServerUrls(cloudClient_.get(), base.c_str(), log.c_str());
   }
-  // Step 6.
+  // What the key and the certificate say, before the platform's reply.
   sealSource_ = source;
   sealName_ = name;
   sealTypeName_ = typeName;
   sealCode_ = code;
 
-  // Step 7: the deployment must support where the seal lives.
+  // The deployment must support where the seal lives.
   if ((sealSource_ == kSealOnPlatform && saas) || (sealSource_ == kSealOnKey && !saas)) {
     constexpr char16_t kCaption[] = u"不支持的UKey类型，请联系客服获取帮助";
     const std::u16string error = LastCloudError();
@@ -133,7 +133,7 @@ int CSignVEMO::LoadSealInfo() {
     return kSignFailed;
   }
 
-  // Step 8: the platform's view of the seal.
+  // The platform's view of the seal.
   std::vector<char> reply(kMergeBufferSize, 0);
   uint32_t length = kMergeBufferSize;
   const int merged = cloudClient_ ? cloud::QuerySealMerge(cloudClient_.get(), sealSource_, sealName_.c_str(),
@@ -145,7 +145,7 @@ int CSignVEMO::LoadSealInfo() {
     return kSignFailed;
   }
 
-  // Step 9: the platform's texts replace those of the key and the certificate.
+  // The platform's texts replace those of the key and the certificate.
   std::string signApp;
   const size_t replySize = length < reply.size() ? length : reply.size();
   Json::Value root;
@@ -164,13 +164,13 @@ int CSignVEMO::LoadSealInfo() {
     signApp = JsonMemberText(root, "SignApp");
   }
 
-  // Step 10: "4" marks the CAD application among the seal's permitted applications.
+  // "4" marks the CAD application among the seal's permitted applications.
   if (signApp.find('4') == std::string::npos) {
     ShowMessage(u"尊敬的客户，很抱歉你的电子印章没有CAD签章权限！", kSealAbnormalCaption);
     return kSignFailed;
   }
 
-  // Step 11: the key's own clock decides, the computer's when the key has none.
+  // The key's own clock decides, the computer's when the key has none.
   int64_t now = keyOperator_ ? keyOperator_->GetKeyTime() : 0;
   if (now == 0) now = environment_->Now();
   if (!CertValidAt(validFrom, validTo, now)) {

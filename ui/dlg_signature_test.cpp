@@ -16,7 +16,7 @@ using dui::DialogAction;
 using testing::FakeSealActions;
 using testing::MakeRecord;
 using testing::Recorder;
-using testing::RecordSpec;
+using testing::RecordFields;
 using testing::SkinFolder;
 
 const std::vector<std::u16string> kSeals = {u"SIGN_DICT0", u"SIGN_DICT1", u"SIGN_DICT3"};
@@ -26,15 +26,15 @@ class SignatureDialogTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    RecordSpec first;
+    RecordFields first;
     first.signName = u"第一枚";
     first.signtime = 1700000000;  // 2023-11-14 22:13:20 UTC
     actions.records[u"SIGN_DICT0"] = MakeRecord(first);
-    RecordSpec second;
+    RecordFields second;
     second.signName = u"第二枚";
     second.valid = false;
     actions.records[u"SIGN_DICT1"] = MakeRecord(second);
-    RecordSpec third;
+    RecordFields third;
     third.signName = u"第三枚";
     actions.records[u"SIGN_DICT3"] = MakeRecord(third);
   }
@@ -214,7 +214,7 @@ TEST_F(SignatureDialogTest, SkinWithoutCountLabelsOrListSkipsTheirUpdates) {
 }
 
 TEST_F(SignatureDialogTest, EarliestLayoutRecordsShowTheirOwnValidityTexts) {
-  RecordSpec early;
+  RecordFields early;
   early.version = u"";
   std::vector<uint8_t> record = MakeRecord(early);
   testing::PutText(record, 17256, u"2019/05/01");
@@ -249,7 +249,7 @@ TEST_F(SignatureDialogTest, VerdictsShowWhyASealIsNotValid) {
   changed.layers = {{u"WALLS", false, 0}, {u"EMPTY", true, 0}};
   changed.claimDifferences = {"signName"};
   actions.verdicts = {{u"SIGN_DICT0", good}, {u"SIGN_DICT1", forged}, {u"SIGN_DICT3", changed}};
-  RecordSpec notValid;
+  RecordFields notValid;
   notValid.valid = false;
   actions.records[u"SIGN_DICT1"] = MakeRecord(notValid);
 

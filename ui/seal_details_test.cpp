@@ -18,16 +18,16 @@ TEST(SealDetails, ShortOrOddRecordsNeverReadPastTheirEnd) {
     std::u16string validFrom;
     bool valid;
   };
-  testing::RecordSpec spec;
+  testing::RecordFields fields;
   const Case cases[] = {
-      {"full record", kSealRecordSize, spec.signName, spec.validFrom, true},
+      {"full record", kSealRecordSize, fields.signName, fields.validFrom, true},
       {"empty", 0, u"", u"", false},
       {"cut inside the seal name", 8288 + 5, u"合同", u"", false},
-      {"cut before the validity texts", 9000, spec.signName, u"", false},
-      {"earliest layout size", 69640, spec.signName, u"", false},
+      {"cut before the validity texts", 9000, fields.signName, u"", false},
+      {"earliest layout size", 69640, fields.signName, u"", false},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> full = testing::MakeRecord(spec);
+    std::vector<uint8_t> full = testing::MakeRecord(fields);
     full.resize(c.size);
     const SealDetails d = ReadSealDetails(full);
     EXPECT_EQ(d.signName, c.signName) << c.name;
@@ -37,9 +37,9 @@ TEST(SealDetails, ShortOrOddRecordsNeverReadPastTheirEnd) {
 }
 
 TEST(SealDetails, TextsStopAtTheirFieldWidthWithoutTerminator) {
-  testing::RecordSpec spec;
-  spec.signName = std::u16string(80, u'印');  // wider than the 64 units of the field
-  const SealDetails d = ReadSealDetails(testing::MakeRecord(spec));
+  testing::RecordFields fields;
+  fields.signName = std::u16string(80, u'印');  // wider than the 64 units of the field
+  const SealDetails d = ReadSealDetails(testing::MakeRecord(fields));
   EXPECT_EQ(d.signName.size(), 64u);
 }
 

@@ -21,7 +21,7 @@ DiskFile fromStat(const struct stat& st) {
   f.device = st.st_dev;
   f.inode = st.st_ino;
   f.size = st.st_size;
-  f.modified = st.st_mtim;
+  f.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   f.mode = st.st_mode;
   f.owner = st.st_uid;
   f.group = st.st_gid;
@@ -53,7 +53,7 @@ bool DiskFile::sameContentsAs(const DiskFile& other) const {
   if (exists != other.exists) return false;
   if (!exists) return true;
   return device == other.device && inode == other.inode && size == other.size &&
-         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+         modifiedNs == other.modifiedNs;
 }
 
 DiskFile inspectFile(const std::string& path) {

@@ -8,7 +8,7 @@
 
 #include <sys/types.h>
 
-#include <ctime>
+#include <cstdint>
 #include <string>
 
 namespace cadhost {
@@ -22,7 +22,7 @@ struct DiskFile {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
-  timespec modified{};
+  std::int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;

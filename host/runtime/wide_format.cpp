@@ -60,9 +60,9 @@ std::u16string formatWide(const char16_t* format, std::va_list args) {
     while (*p && std::strchr("hlzjtL", static_cast<int>(*p < 128 ? *p : 1))) length.push_back(static_cast<char>(*p++));
     const char16_t conv = *p;
     const bool left = flags.find('-') != std::string::npos;
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string directive = "%" + flags;
+    if (width >= 0) directive += std::to_string(width);
+    if (precision >= 0) directive += "." + std::to_string(precision);
     char buffer[512];
     switch (conv) {
       case u'%':
@@ -70,16 +70,16 @@ std::u16string formatWide(const char16_t* format, std::va_list args) {
         break;
       case u'd': case u'i': case u'u': case u'o': case u'x': case u'X': {
         const std::string c(1, static_cast<char>(conv));
-        if (length == "ll" || length == "j") std::snprintf(buffer, sizeof buffer, (spec + "ll" + c).c_str(), va_arg(args, long long));
-        else if (length == "l" || length == "z" || length == "t") std::snprintf(buffer, sizeof buffer, (spec + "l" + c).c_str(), va_arg(args, long));
-        else std::snprintf(buffer, sizeof buffer, (spec + (length == "h" || length == "hh" ? length : "") + c).c_str(), va_arg(args, int));
+        if (length == "ll" || length == "j") std::snprintf(buffer, sizeof buffer, (directive + "ll" + c).c_str(), va_arg(args, long long));
+        else if (length == "l" || length == "z" || length == "t") std::snprintf(buffer, sizeof buffer, (directive + "l" + c).c_str(), va_arg(args, long));
+        else std::snprintf(buffer, sizeof buffer, (directive + (length == "h" || length == "hh" ? length : "") + c).c_str(), va_arg(args, int));
         out += widenAscii(buffer);
         break;
       }
       case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': {
         const std::string c(1, static_cast<char>(conv));
-        if (length == "L") std::snprintf(buffer, sizeof buffer, (spec + "L" + c).c_str(), va_arg(args, long double));
-        else std::snprintf(buffer, sizeof buffer, (spec + c).c_str(), va_arg(args, double));
+        if (length == "L") std::snprintf(buffer, sizeof buffer, (directive + "L" + c).c_str(), va_arg(args, long double));
+        else std::snprintf(buffer, sizeof buffer, (directive + c).c_str(), va_arg(args, double));
         out += widenAscii(buffer);
         break;
       }

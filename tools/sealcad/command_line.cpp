@@ -2,7 +2,7 @@
 
 namespace {
 
-const std::vector<OptionSpec> kGlobalOptions = {
+const std::vector<OptionSyntax> kGlobalOptions = {
     {"--ukey", nullptr, true}, {"--module", nullptr, true}, {"--no-module", nullptr, false},
     {"--help", "-h", false},   {"--version", nullptr, false},
 };
@@ -10,8 +10,8 @@ const std::vector<OptionSpec> kGlobalOptions = {
 // Options that may be given more than once; their values are kept in order.
 bool isRepeatable(const std::string& name) { return name == "--trust"; }
 
-const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name) {
-  for (const OptionSpec& o : options)
+const OptionSyntax* findOption(const std::vector<OptionSyntax>& options, const std::string& name) {
+  for (const OptionSyntax& o : options)
     if (name == o.name || (o.shortName && name == o.shortName)) return &o;
   return nullptr;
 }
@@ -29,8 +29,8 @@ std::vector<std::string> ParsedCommand::all(const std::string& option) const {
   return it == lists.end() ? std::vector<std::string>() : it->second;
 }
 
-const std::vector<SubcommandSpec>& subcommandSpecs() {
-  static const std::vector<SubcommandSpec> specs = {
+const std::vector<SubcommandSyntax>& subcommandSyntaxes() {
+  static const std::vector<SubcommandSyntax> syntaxes = {
       {"sign",
        {{"--output", "-o", true}, {"--cert", nullptr, true}, {"--pin-file", nullptr, true},
         {"--pin-stdin", nullptr, false}, {"--layers", nullptr, true}, {"--at", nullptr, true},
@@ -48,11 +48,11 @@ const std::vector<SubcommandSpec>& subcommandSpecs() {
       {"keys", {}, 0, 0, "keys"},
       {"shell", {}, 0, -1, "shell [DRAWING...]"},
   };
-  return specs;
+  return syntaxes;
 }
 
-const SubcommandSpec* findSubcommand(const std::string& name) {
-  for (const SubcommandSpec& s : subcommandSpecs())
+const SubcommandSyntax* findSubcommand(const std::string& name) {
+  for (const SubcommandSyntax& s : subcommandSyntaxes())
     if (name == s.name) return &s;
   return nullptr;
 }
@@ -61,16 +61,16 @@ bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* globa
                       std::string* error) {
   *global = GlobalOptions{};
   *command = ParsedCommand{};
-  const SubcommandSpec* spec = nullptr;
+  const SubcommandSyntax* syntax = nullptr;
   bool optionsEnded = false;
   auto fail = [&](std::string message) {
     *error = std::move(message);
     return false;
   };
   auto positional = [&](const std::string& word) -> bool {
-    if (!spec) {
-      spec = findSubcommand(word);
-      if (!spec) return fail("unknown command '" + word + "'");
+    if (!syntax) {
+      syntax = findSubcommand(word);
+      if (!syntax) return fail("unknown command '" + word + "'");
       command->name = word;
       return true;
     }
@@ -95,10 +95,10 @@ bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* globa
       name = word.substr(0, equals);
       inlineValue = word.substr(equals + 1);
     }
-    const OptionSpec* option = findOption(kGlobalOptions, name);
+    const OptionSyntax* option = findOption(kGlobalOptions, name);
     const bool isGlobal = option != nullptr;
-    if (!option && spec) option = findOption(spec->options, name);
-    if (!option) return fail(spec ? "unknown option '" + name + "' for '" + spec->name + "'" : "unknown option '" + name + "'");
+    if (!option && syntax) option = findOption(syntax->options, name);
+    if (!option) return fail(syntax ? "unknown option '" + name + "' for '" + syntax->name + "'" : "unknown option '" + name + "'");
     std::optional<std::string> value;
     if (option->takesValue) {
       if (inlineValue) value = *inlineValue;
@@ -128,11 +128,11 @@ bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* globa
   }
   if (global->help || global->version) return true;
   if (global->module && global->noModule) return fail("--module and --no-module exclude each other");
-  if (!spec) return fail("no command given");
+  if (!syntax) return fail("no command given");
   const int count = static_cast<int>(command->args.size());
-  if (count < spec->minArgs) return fail("'" + command->name + "' needs more arguments: " + spec->synopsis);
-  if (spec->maxArgs >= 0 && count > spec->maxArgs)
-    return fail("'" + command->name + "' takes fewer arguments: " + spec->synopsis);
+  if (count < syntax->minArgs) return fail("'" + command->name + "' needs more arguments: " + syntax->synopsis);
+  if (syntax->maxArgs >= 0 && count > syntax->maxArgs)
+    return fail("'" + command->name + "' takes fewer arguments: " + syntax->synopsis);
   return true;
 }
 
@@ -144,7 +144,7 @@ std::string helpText() {
       "commands.\n"
       "\n"
       "Commands:\n";
-  for (const SubcommandSpec& s : subcommandSpecs()) text += std::string("  sealcad ") + s.synopsis + "\n";
+  for (const SubcommandSyntax& s : subcommandSyntaxes()) text += std::string("  sealcad ") + s.synopsis + "\n";
   text +=
       "\n"
       "  sign     stamps a seal on the drawing and saves it (to OUT when -o is given);\n"

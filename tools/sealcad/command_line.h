@@ -32,23 +32,23 @@ struct ParsedCommand {
   std::vector<std::string> all(const std::string& option) const;
 };
 
-struct OptionSpec {
+struct OptionSyntax {
   const char* name;       // long form, "--cert"
   const char* shortName;  // "-o", or nullptr
   bool takesValue;
 };
 
-struct SubcommandSpec {
+struct SubcommandSyntax {
   const char* name;
-  std::vector<OptionSpec> options;
+  std::vector<OptionSyntax> options;
   int minArgs;
   int maxArgs;  // -1: no limit
   const char* synopsis;
 };
 
 // The subcommands and their options.
-const std::vector<SubcommandSpec>& subcommandSpecs();
-const SubcommandSpec* findSubcommand(const std::string& name);
+const std::vector<SubcommandSyntax>& subcommandSyntaxes();
+const SubcommandSyntax* findSubcommand(const std::string& name);
 
 // False with a message in *error when the command line has the wrong shape.
 bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* global, ParsedCommand* command,

@@ -70,19 +70,19 @@ void PutText(std::vector<uint8_t>& record, size_t offset, const std::u16string& 
   }
 }
 
-std::vector<uint8_t> MakeRecord(const RecordSpec& spec) {
-  std::vector<uint8_t> record(spec.size, 0);
-  PutText(record, 8288, spec.signName);
-  PutText(record, 8416, spec.signCode);
-  PutText(record, 8552, spec.signType);
-  PutText(record, 8680, spec.company);
-  PutText(record, 8808, spec.creditCode);
-  for (int i = 0; i < 8; ++i) record.at(8960 + i) = static_cast<uint8_t>(static_cast<uint64_t>(spec.signtime) >> (8 * i));
-  PutText(record, 21352, spec.validFrom);
-  PutText(record, 21480, spec.validTo);
-  if (spec.size >= kSealRecordSize) {
-    PutText(record, 73658, spec.version);
-    record[kValidFlagOffset] = spec.valid ? 1 : 0;
+std::vector<uint8_t> MakeRecord(const RecordFields& fields) {
+  std::vector<uint8_t> record(fields.size, 0);
+  PutText(record, 8288, fields.signName);
+  PutText(record, 8416, fields.signCode);
+  PutText(record, 8552, fields.signType);
+  PutText(record, 8680, fields.company);
+  PutText(record, 8808, fields.creditCode);
+  for (int i = 0; i < 8; ++i) record.at(8960 + i) = static_cast<uint8_t>(static_cast<uint64_t>(fields.signtime) >> (8 * i));
+  PutText(record, 21352, fields.validFrom);
+  PutText(record, 21480, fields.validTo);
+  if (fields.size >= kSealRecordSize) {
+    PutText(record, 73658, fields.version);
+    record[kValidFlagOffset] = fields.valid ? 1 : 0;
   }
   return record;
 }

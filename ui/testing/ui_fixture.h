@@ -46,7 +46,7 @@ class Recorder {
 };
 
 // A fixed-size seal record with the given texts and validity flag.
-struct RecordSpec {
+struct RecordFields {
   std::u16string signName = u"合同专用章";
   std::u16string signType = u"单位印章";
   std::u16string signCode = u"1101000000001";
@@ -59,7 +59,7 @@ struct RecordSpec {
   bool valid = true;
   size_t size = 73736;
 };
-std::vector<uint8_t> MakeRecord(const RecordSpec& spec);
+std::vector<uint8_t> MakeRecord(const RecordFields& fields);
 void PutText(std::vector<uint8_t>& record, size_t offset, const std::u16string& text);
 
 // The verified seals and the two actions, with every call recorded.
