@@ -124,11 +124,4 @@ int removeStaleSaveTemps(const std::string& target) {
   return removed;
 }
 
-void syncFolderOf(const std::string& path) {
-  const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace cadhost

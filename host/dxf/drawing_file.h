@@ -57,8 +57,4 @@ std::string saveTempTemplate(const std::string& target);
 // lock, so no other save of the same drawing can be writing one. Returns how many went.
 int removeStaleSaveTemps(const std::string& target);
 
-// fsync(2) of the folder holding `path`, so a rename in it lasts; failures are ignored (the
-// rename itself has happened).
-void syncFolderOf(const std::string& path);
-
 }  // namespace cadhost

@@ -9,6 +9,7 @@
 #include "host/dxf/drawing_file.h"
 #include "host/dxf/dxf_io.h"
 #include "host/dxf/save_file_ops.h"
+#include "platform/os/folder_sync.h"
 
 namespace cadhost::dxf {
 namespace {
@@ -66,7 +67,7 @@ Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& target, const
     error = "cannot save " + shownPath + ": writing failed";
     return Acad::eFileWriteError;
   }
-  syncFolderOf(target);
+  platform::SyncFolderOf(target);
   return Acad::eOk;
 }
 

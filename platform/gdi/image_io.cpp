@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/folder_sync.h"
+
 namespace platform::gdi {
 namespace {
 
@@ -162,10 +164,7 @@ bool AtomicFileWriter::Commit(WriteMode mode, std::string* error) {
   }
   tmp_.clear();
   // Make the new name itself durable; a failure here does not undo the completed write.
-  if (const int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  SyncFolderOf(path_);
   return true;
 }
 
