@@ -163,8 +163,22 @@ const std::string& AcDbDatabase::lastError() const { return impl_->lastError; }
 
 namespace {
 
-// "it is in use by process 1234", from the lock file's note on its holder.
-std::string inUseText(const std::string& holder) { return "it is in use by " + holder; }
+// Takes the drawing lock `lockPath` into `lock`, waiting up to `wait`. eOk; eFileInUse with
+// `why` "it is in use by process 1234" (from the lock file's note on its holder) when the
+// holder kept it; eFileAccessErr with the system's refusal when no lock file can be made.
+Acad::ErrorStatus takeDrawingLock(platform::FileLock& lock, const std::string& lockPath,
+                                  std::chrono::milliseconds wait, std::string& why) {
+  switch (lock.Acquire(lockPath, wait, &why)) {
+    case platform::FileLock::Result::kLocked:
+      return Acad::eOk;
+    case platform::FileLock::Result::kBusy:
+      why = "it is in use by " + why;
+      return Acad::eFileInUse;
+    case platform::FileLock::Result::kFailed:
+      break;
+  }
+  return Acad::eFileAccessErr;
+}
 
 }  // namespace
 
@@ -173,19 +187,14 @@ Acad::ErrorStatus AcDbDatabase::lockFile(const std::string& path, std::chrono::m
   if (impl_->fileLock.held() && impl_->fileLock.path() == lockPath) return Acad::eOk;
   std::string why;
   platform::FileLock lock;
-  switch (lock.Acquire(lockPath, wait, &why)) {
-    case platform::FileLock::Result::kLocked:
-      impl_->fileLock = std::move(lock);
-      impl_->lastError.clear();
-      return Acad::eOk;
-    case platform::FileLock::Result::kBusy:
-      impl_->lastError = inUseText(why);
-      return Acad::eFileInUse;
-    case platform::FileLock::Result::kFailed:
-      break;
+  const Acad::ErrorStatus es = takeDrawingLock(lock, lockPath, wait, why);
+  if (es == Acad::eOk) {
+    impl_->fileLock = std::move(lock);
+    impl_->lastError.clear();
+  } else {
+    impl_->lastError = why;
   }
-  impl_->lastError = why;
-  return Acad::eFileAccessErr;
+  return es;
 }
 
 const std::string& AcDbDatabase::lockFilePath() const { return impl_->fileLock.path(); }
@@ -210,18 +219,10 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const std::string& path) {
     impl_->lastError = "cannot save " + path + ": R12 drawings are opened for reading only";
   } else if (!(impl_->fileLock.held() && impl_->fileLock.path() == lockPath)) {
     std::string why;
-    switch (ownLock.Acquire(lockPath, std::chrono::milliseconds(0), &why)) {
-      case platform::FileLock::Result::kLocked:
-        break;
-      case platform::FileLock::Result::kBusy:
-        es = Acad::eFileInUse;
-        impl_->lastError = "cannot save " + path + ": " + inUseText(why);
-        break;
-      case platform::FileLock::Result::kFailed:
-        es = Acad::eFileWriteError;
-        impl_->lastError = "cannot save " + path + ": " + why;
-        break;
-    }
+    es = takeDrawingLock(ownLock, lockPath, std::chrono::milliseconds(0), why);
+    // No lock file beside the drawing means no new file can be written there either.
+    if (es == Acad::eFileAccessErr) es = Acad::eFileWriteError;
+    if (es != Acad::eOk) impl_->lastError = "cannot save " + path + ": " + why;
   }
   if (es == Acad::eOk && impl_->watchedTarget == target &&
       !cadhost::inspectFile(target).sameContentsAs(impl_->watchedState)) {
