@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -583,13 +582,13 @@ Acad::ErrorStatus readFile(const std::string& path, FileText& text, std::string&
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const DiskFile opened = inspectOpenFile(fd);
+  if (!opened.regular) {
     error = "cannot read " + path + ": not a regular file";
     return Acad::eFileAccessErr;
   }
-  if (read) *read = inspectOpenFile(fd);
-  const auto size = static_cast<std::size_t>(st.st_size);
+  if (read) *read = opened;
+  const auto size = static_cast<std::size_t>(opened.size);
   char* buffer = text.allocate(size);
   if (!buffer) {
     error = "cannot read " + path + ": not enough memory for " + std::to_string(size) + " bytes";
