@@ -2,26 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "host/db/database_impl.h"
 #include "host/db/dictionary.h"
 #include "host/db/reactors.h"
 #include "host/db/symbol_tables.h"
+#include "host/db/testing/file_contents.h"
 #include "host/db/testing/temp_dir.h"
 #include "host/db/xrecord.h"
 
 namespace {
 
+using cadhost::testing::slurp;
 using cadhost::testing::TempDir;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(DatabaseTest, NewDrawingHasTheObjectsEveryDrawingNeeds) {
   AcDbDatabase db;

@@ -12,24 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "host/db/database.h"
+#include "host/db/testing/file_contents.h"
 #include "host/db/testing/temp_dir.h"
 #include "platform/os/file_lock.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using cadhost::testing::slurp;
 using cadhost::testing::TempDir;
 using namespace std::chrono_literals;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 mode_t modeOf(const std::string& path) {
   struct stat st {};

@@ -13,23 +13,18 @@
 #include "host/db/database.h"
 #include "host/db/database_impl.h"
 #include "host/db/entity.h"
+#include "host/db/testing/file_contents.h"
 #include "host/db/testing/temp_dir.h"
 
 namespace {
 
+using cadhost::testing::slurp;
 using cadhost::testing::TempDir;
 namespace fs = std::filesystem;
 
 std::string corpusDir() {
   const char* s = std::getenv("SEALCAD_SOURCE_DIR");
   return std::string(s ? s : ".") + "/tests/data/dxf";
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }

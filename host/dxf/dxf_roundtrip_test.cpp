@@ -4,19 +4,19 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "host/db/database.h"
 #include "host/db/dictionary.h"
 #include "host/db/raster_image.h"
 #include "host/db/symbol_tables.h"
+#include "host/db/testing/file_contents.h"
 #include "host/db/testing/temp_dir.h"
 #include "host/db/xrecord.h"
 
 namespace {
 
+using cadhost::testing::slurp;
 using cadhost::testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -25,13 +25,6 @@ std::string sourceDir() {
   return s ? s : ".";
 }
 std::string corpusDir() { return sourceDir() + "/tests/data/dxf"; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs the comparison script; returns its output, `ok` tells whether it passed.
 std::string runPython(const std::string& args, bool& ok) {
