@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/os/folder_sync.h"
+
 namespace cadhost {
 namespace {
 
@@ -26,13 +28,6 @@ DiskFile fromStat(const struct stat& st) {
   f.owner = st.st_uid;
   f.group = st.st_gid;
   return f;
-}
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 std::string nameOf(const std::string& path) {
@@ -100,11 +95,11 @@ bool checkRegularFile(const std::string& path, std::string& error) {
 }
 
 std::string saveTempTemplate(const std::string& target) {
-  return folderOf(target) + "/." + nameOf(target) + ".XXXXXX";
+  return platform::FolderHolding(target) + "/." + nameOf(target) + ".XXXXXX";
 }
 
 int removeStaleSaveTemps(const std::string& target) {
-  const std::string folder = folderOf(target);
+  const std::string folder = platform::FolderHolding(target);
   const std::string prefix = "." + nameOf(target) + ".";
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;

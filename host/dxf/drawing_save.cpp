@@ -53,7 +53,7 @@ Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& target, const
   const SaveFileOps& ops = saveFileOps();
   const int fd = ops.createTemp(name.data());
   if (fd < 0) {
-    error = "cannot save " + shownPath + ": cannot create a file in " + tmpl.substr(0, tmpl.find_last_of('/'));
+    error = "cannot save " + shownPath + ": cannot create a file in " + platform::FolderHolding(target);
     return Acad::eFileWriteError;
   }
   bool ok = writeDrawingTo(db, fd);

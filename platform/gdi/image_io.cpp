@@ -17,15 +17,6 @@ void SetError(std::string* error, const std::string& what, const std::string& pa
   if (error) *error = what + " " + path + ": " + std::strerror(err);
 }
 
-// Folder part of a path ("." for a bare name), so the temporary file lands on the same file
-// system as the target and the final rename is atomic.
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -112,7 +103,7 @@ bool AtomicFileWriter::Open(const std::string& path, std::string* error) {
     if (error) *error = "no file name given";
     return false;
   }
-  std::string tmp = FolderOf(path) + "/.seal-tmp-XXXXXX";
+  std::string tmp = FolderHolding(path) + "/.seal-tmp-XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
     SetError(error, "cannot create a temporary file for", path, errno);
