@@ -55,17 +55,6 @@ class SealSignRevokeFaultsTest : public SealedDrawingTest {
     if (output) *output = slurp(ws().path("python.txt"));
     return status;
   }
-  // sealcad with extra environment assignments before it.
-  Outcome SealcadWith(const std::string& environment, const std::string& args, const std::string& ukey = "ukey") {
-    const std::string command = "cd " + shellQuoted(ws().root().string()) + " && " + environment +
-                                " XDG_DATA_HOME=" + shellQuoted(ws().path("appdata").string()) +
-                                " prefix/bin/sealcad --ukey " + ukey + " " + args + " </dev/null >stdout.txt 2>stderr.txt";
-    Outcome o;
-    o.status = shell(command);
-    o.out = slurp(ws().path("stdout.txt"));
-    o.err = slurp(ws().path("stderr.txt"));
-    return o;
-  }
   // The seal record of SIGN_DICT0 of a workspace drawing.
   storage::SealRecord ReadRecord(const std::string& drawing) {
     OpenDrawing(drawing);
@@ -142,7 +131,7 @@ TEST_F(SealSignRevokeFaultsTest, SealWhosePictureIsNotPlacedIsNotStored) {
   };
   for (const Case& c : cases) {
     fs::remove(ws().path("unplaced.dxf"));
-    const Outcome o = SealcadWith(c.environment, std::string("sign ") + c.drawing + " -o unplaced.dxf --cert 1" + kSignArgs +
+    const Outcome o = ws().SealcadWith(c.environment, std::string("sign ") + c.drawing + " -o unplaced.dxf --cert 1" + kSignArgs +
                                                      " --at 100,100 --corner 2000,2000");
     EXPECT_EQ(o.status, 1) << c.name << ": " << o.err;
     EXPECT_EQ(o.out, "") << c.name;
@@ -258,7 +247,7 @@ TEST_F(SealSignRevokeFaultsTest, FailedSaveAnnouncesNothing) {
   for (const Case& c : cases) {
     const std::string before = slurp(ws().path("unsaved.dxf"));
     // The disk is full at the save's first write.
-    const Outcome o = SealcadWith(sealtest::saveFaultPreload() +
+    const Outcome o = ws().SealcadWith(sealtest::saveFaultPreload() +
                                       " SEALCAD_SAVE_FAULT_AT=2 SEALCAD_SAVE_FAULT_MODE=fail",
                                   c.args);
     EXPECT_EQ(o.status, 4) << c.name << ": " << o.err;

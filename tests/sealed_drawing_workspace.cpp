@@ -43,33 +43,25 @@ Workspace& Workspace::Get() {
 }
 
 Workspace::Workspace() {
-  std::string pattern = (fs::temp_directory_path() / "sealed-drawing-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return;
-  root_ = pattern;
-  const std::string source = env("SEALCAD_SOURCE_DIR", ".");
-  const std::string script = source + "/tests/data/flow_workspace.sh";
-  ready_ = shell("bash " + shellQuoted(script) + " " + shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " +
-                 shellQuoted(env("SEALCAD_BUILD_DIR", ".")) + " " + shellQuoted(source) + " " + shellQuoted(root_.string()) + " >" +
-                 shellQuoted((root_ / "setup.log").string()) + " 2>&1") == 0;
+  int status = -1;
+  root_ = makeFlowWorkspace("sealed-drawing", &status);
+  ready_ = status == 0;
 }
 
 void Workspace::Remove() {
   if (root_.empty()) return;
-  if (fs::exists(root_ / "cloud.pid")) shell("kill $(cat " + shellQuoted((root_ / "cloud.pid").string()) + ") 2>/dev/null");
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+  removeFlowWorkspace(root_);
   root_.clear();
 }
 
 Outcome Workspace::Sealcad(const std::string& args, const std::string& ukey, const std::string& appData) const {
-  const std::string command = "cd " + shellQuoted(root_.string()) + " && XDG_DATA_HOME=" +
-                              shellQuoted((root_ / appData).string()) + " prefix/bin/sealcad --ukey " + ukey + " " + args +
-                              " </dev/null >stdout.txt 2>stderr.txt";
-  Outcome o;
-  o.status = shell(command);
-  o.out = slurp(root_ / "stdout.txt");
-  o.err = slurp(root_ / "stderr.txt");
-  return o;
+  return SealcadWith("", args, ukey, appData);
+}
+
+Outcome Workspace::SealcadWith(const std::string& environment, const std::string& args, const std::string& ukey,
+                               const std::string& appData) const {
+  return runIn(root_, environment + " XDG_DATA_HOME=" + shellQuoted((root_ / appData).string()) +
+                          " prefix/bin/sealcad --ukey " + ukey + " " + args);
 }
 
 Outcome Workspace::Sign(const std::string& in, const std::string& out, int cert, const std::string& layers,

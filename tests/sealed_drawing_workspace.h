@@ -17,17 +17,12 @@
 #include <vector>
 
 #include "storage/records/testing/storage_fixture.h"
+#include "tests/testing/flow_workspace.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace sealtest {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // The PIN of every slot of the workspace's key devices.
 inline constexpr char kPin[] = "135790";
@@ -49,6 +44,9 @@ class Workspace {
   // folders below `appData` (XDG_DATA_HOME); standard input is empty.
   Outcome Sealcad(const std::string& args, const std::string& ukey = "ukey",
                   const std::string& appData = "appdata") const;
+  // The same with environment assignments (`environment`) before it.
+  Outcome SealcadWith(const std::string& environment, const std::string& args, const std::string& ukey = "ukey",
+                      const std::string& appData = "appdata") const;
   // sealcad sign IN -o OUT with the workspace PIN, the seal between (100,100) and (2000,2000).
   Outcome Sign(const std::string& in, const std::string& out, int cert, const std::string& layers,
                const std::string& ukey = "ukey", const std::string& appData = "appdata") const;
