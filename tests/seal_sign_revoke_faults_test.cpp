@@ -390,15 +390,8 @@ TEST_F(SealSignRevokeFaultsTest, SigningOverBrokenSealsWarns) {
 TEST_F(SealSignRevokeFaultsTest, HundredAndFirstSlotIsNeverUsed) {
   ASSERT_EQ(ws().Sign("floor_plan.dxf", "beyond_one.dxf", 1, "WALLS").status, 0);
   OpenDrawing("beyond_one.dxf", "beyond.dxf");
-  std::vector<std::uint8_t> data(storage::kSealDataBufferSize, 0);
-  storage::SplitStringRead read;
-  ASSERT_EQ(storage::ReadRecordData(u"SIGN_DICT0", u"SIGN_DICT0_XREC", data, &read), Acad::eOk);
-  data.resize(read.bytes);
   // Slots 1 to 100 hold copies: every slot a verification lists is taken, and one beyond.
-  for (int n = 1; n <= 100; ++n) {
-    const std::string number = std::to_string(n);
-    StoreRawSeal(std::u16string(storage::kSealDictPrefix) + std::u16string(number.begin(), number.end()), data);
-  }
+  ASSERT_NO_FATAL_FAILURE(CopySealIntoSlots(1, 100));
   SaveDrawing();
   acDocManagerPtr()->closeAll();
   const std::string before = slurp(ws().path("beyond.dxf"));

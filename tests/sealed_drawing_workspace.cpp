@@ -11,6 +11,8 @@
 #include "host/runtime/document_manager.h"
 #include "integrity/modified_list_source.h"
 #include "integrity/protected_content.h"
+#include "storage/records/seal_dictionary.h"
+#include "storage/records/seal_status.h"
 #include "platform/softkey/key_operator.h"
 
 namespace sealtest {
@@ -101,6 +103,17 @@ void SealedDrawingTest::OpenDrawing(const std::string& name, const std::string& 
 }
 
 void SealedDrawingTest::SaveDrawing() { ASSERT_EQ(db()->save(), Acad::eOk) << db()->lastError(); }
+
+void SealedDrawingTest::CopySealIntoSlots(int first, int last) {
+  std::vector<std::uint8_t> data(storage::kSealDataBufferSize, 0);
+  storage::SplitStringRead read;
+  ASSERT_EQ(storage::ReadRecordData(u"SIGN_DICT0", u"SIGN_DICT0_XREC", data, &read), Acad::eOk);
+  data.resize(read.bytes);
+  for (int n = first; n <= last; ++n) {
+    const std::string number = std::to_string(n);
+    StoreRawSeal(std::u16string(storage::kSealDictPrefix) + std::u16string(number.begin(), number.end()), data);
+  }
+}
 
 std::vector<std::u16string> SealedDrawingTest::Layers(const storage::SealRecord& record) {
   const std::u16string joined = record.protectedLayers();

@@ -75,6 +75,9 @@ class SealedDrawingTest : public storage::testing::StorageTest {
   void OpenDrawing(const std::string& name, const std::string& saveAs = {});
   // Saves the current document to its file name.
   void SaveDrawing();
+  // Copies the seal SIGN_DICT0 of the current document, record and signature as stored, into
+  // the slots SIGN_DICT`first` to SIGN_DICT`last`.
+  void CopySealIntoSlots(int first, int last);
   // The protected layers of a record, split at ':'.
   static std::vector<std::u16string> Layers(const storage::SealRecord& record);
   // The content text of `layers` in the current drawing by the rule `version` selects.
