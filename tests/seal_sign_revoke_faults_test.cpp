@@ -63,20 +63,6 @@ class SealSignRevokeFaultsTest : public SealedDrawingTest {
     EXPECT_EQ(storage::ReadSealData(u"SIGN_DICT0", record, signature), 0) << drawing;
     return record;
   }
-  // Rewrites SIGN_DICT0 of `in` into `out` with `change` applied to its record.
-  void Rewrite(const std::string& in, const std::string& out, const std::function<void(storage::SealRecord&)>& change) {
-    OpenDrawing(in, out);
-    storage::SealRecord record;
-    std::vector<std::uint8_t> signature;
-    ASSERT_EQ(storage::ReadSealData(u"SIGN_DICT0", record, signature), 0);
-    change(record);
-    std::vector<std::uint8_t> data(2 * record.bytes().size() + 2 * signature.size(), 0);
-    std::memcpy(data.data(), record.bytes().data(), record.bytes().size());
-    std::memcpy(data.data() + 2 * record.bytes().size(), signature.data(), signature.size());
-    StoreRawSeal(u"SIGN_DICT0", data);
-    SaveDrawing();
-    acDocManagerPtr()->closeAll();
-  }
 };
 
 TEST_F(SealSignRevokeFaultsTest, SealFillsTheRectangleWhicheverCornerTheDragEndsAt) {
@@ -307,7 +293,7 @@ TEST_F(SealSignRevokeFaultsTest, CertificateInLinesOrPemVerifiesAndRevokes) {
       {"PEM", "-----BEGIN CERTIFICATE-----\n" + lines + "-----END CERTIFICATE-----\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_NO_FATAL_FAILURE(Rewrite("der.dxf", "der_text.dxf", [&](storage::SealRecord& record) {
+    ASSERT_NO_FATAL_FAILURE(Rewrite("der.dxf", "der_text.dxf", [&](storage::SealRecord& record, std::vector<std::uint8_t>&) {
       ASSERT_TRUE(record.setKeyText(platform::Utf8ToUtf16Lossy(c.text)));
     }));
     int status = -1;

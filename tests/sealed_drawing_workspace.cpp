@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "host/runtime/document_manager.h"
 #include "integrity/modified_list_source.h"
 #include "integrity/protected_content.h"
+#include "storage/records/seal_data.h"
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_status.h"
 #include "platform/softkey/key_operator.h"
@@ -103,6 +105,22 @@ void SealedDrawingTest::OpenDrawing(const std::string& name, const std::string& 
 }
 
 void SealedDrawingTest::SaveDrawing() { ASSERT_EQ(db()->save(), Acad::eOk) << db()->lastError(); }
+
+void SealedDrawingTest::Rewrite(const std::string& in, const std::string& out,
+                                const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change) {
+  OpenDrawing(in, out);
+  storage::SealRecord record;
+  std::vector<std::uint8_t> signature;
+  ASSERT_EQ(storage::ReadSealData(u"SIGN_DICT0", record, signature), 0);
+  change(record, signature);
+  record.setSignatureLength(static_cast<std::uint32_t>(signature.size()));
+  std::vector<std::uint8_t> data(2 * record.bytes().size() + 2 * signature.size(), 0);
+  std::memcpy(data.data(), record.bytes().data(), record.bytes().size());
+  std::memcpy(data.data() + 2 * record.bytes().size(), signature.data(), signature.size());
+  StoreRawSeal(u"SIGN_DICT0", data);
+  SaveDrawing();
+  acDocManagerPtr()->closeAll();
+}
 
 void SealedDrawingTest::CopySealIntoSlots(int first, int last) {
   std::vector<std::uint8_t> data(storage::kSealDataBufferSize, 0);

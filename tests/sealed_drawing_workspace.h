@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,10 @@ class SealedDrawingTest : public storage::testing::StorageTest {
   // Copies the seal SIGN_DICT0 of the current document, record and signature as stored, into
   // the slots SIGN_DICT`first` to SIGN_DICT`last`.
   void CopySealIntoSlots(int first, int last);
+  // Rewrites SIGN_DICT0 of the workspace drawing `in` into `out`: `change` edits the record and
+  // the signature, and the record's signature length follows the signature.
+  void Rewrite(const std::string& in, const std::string& out,
+               const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change);
   // The protected layers of a record, split at ':'.
   static std::vector<std::u16string> Layers(const storage::SealRecord& record);
   // The content text of `layers` in the current drawing by the rule `version` selects.
