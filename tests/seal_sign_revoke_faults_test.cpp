@@ -55,6 +55,15 @@ class SealSignRevokeFaultsTest : public SealedDrawingTest {
     if (output) *output = slurp(ws().path("python.txt"));
     return status;
   }
+  // A run refused with `status` and `reason` on standard error before the key device was asked
+  // for the PIN: nothing on standard output and no word of a wrong PIN (a run given a wrong
+  // PIN would have one had the PIN been tried).
+  static void ExpectRefusedBeforeThePin(const Outcome& o, int status, const char* reason, const std::string& label) {
+    EXPECT_EQ(o.status, status) << label << ": " << o.err;
+    EXPECT_EQ(o.out, "") << label;
+    EXPECT_NE(o.err.find(reason), std::string::npos) << label << ": " << o.err;
+    EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << label << ": the PIN was tried: " << o.err;
+  }
   // The seal record of SIGN_DICT0 of a workspace drawing.
   storage::SealRecord ReadRecord(const std::string& drawing) {
     OpenDrawing(drawing);
@@ -210,11 +219,7 @@ TEST_F(SealSignRevokeFaultsTest, OutputThatCannotBeWrittenIsRefusedBeforeTheKeyI
                                          " --cert 1 --pin-file wrong_pin --layers WALLS --at 1,1 --corner 900,900"
                                    : std::string("revoke floor_plan.dxf SIGN_DICT0 -o ") + c.output +
                                          " --pin-file wrong_pin";
-      const Outcome o = ws().Sealcad(args);
-      EXPECT_EQ(o.status, 4) << label << ": " << o.err;
-      EXPECT_EQ(o.out, "") << label;
-      EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << label << ": " << o.err;
-      EXPECT_NE(o.err.find("cannot write"), std::string::npos) << label << ": " << o.err;
+      ExpectRefusedBeforeThePin(ws().Sealcad(args), 4, "cannot write", label);
     }
   }
 }
@@ -323,10 +328,7 @@ TEST_F(SealSignRevokeFaultsTest, CertificateTooLongForTheRecordIsRefusedBeforeTh
     const Outcome o = ws().Sealcad(std::string("sign floor_plan.dxf -o long.dxf --cert 0 --pin-file ") + pin +
                                        " --layers WALLS --at 100,100 --corner 900,900",
                                    "longcert");
-    EXPECT_EQ(o.status, 1) << pin << ": " << o.err;
-    EXPECT_EQ(o.out, "") << pin;
-    EXPECT_NE(o.err.find("所选证书的长度超出签章记录的容量"), std::string::npos) << pin << ": " << o.err;
-    EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << pin << ": the PIN was tried: " << o.err;
+    ExpectRefusedBeforeThePin(o, 1, "所选证书的长度超出签章记录的容量", pin);
     EXPECT_FALSE(fs::exists(ws().path("long.dxf"))) << pin;
   }
 }
@@ -349,10 +351,7 @@ TEST_F(SealSignRevokeFaultsTest, LayerNameHoldingTheListSeparatorIsRefused) {
     // Without --layers the dialog's own marks stand: every layer, "COLON:NAME" among them.
     const Outcome o = ws().Sealcad(std::string("sign colon.dxf -o colon_signed.dxf --cert 1 --pin-file ") + pin +
                                    " --at 1,1 --corner 900,900");
-    EXPECT_EQ(o.status, 1) << pin << ": " << o.err;
-    EXPECT_EQ(o.out, "") << pin;
-    EXPECT_NE(o.err.find("所选保护图层的名称中含有"), std::string::npos) << pin << ": " << o.err;
-    EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << pin << ": the PIN was tried: " << o.err;
+    ExpectRefusedBeforeThePin(o, 1, "所选保护图层的名称中含有", pin);
     EXPECT_FALSE(fs::exists(ws().path("colon_signed.dxf"))) << pin;
   }
 }
