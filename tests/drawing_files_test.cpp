@@ -17,41 +17,27 @@
 #include <string>
 #include <vector>
 
+#include "tests/testing/flow_workspace.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using sealtest::env;
+using sealtest::Outcome;
 using sealtest::shell;
 using sealtest::shellQuoted;
 using sealtest::slurp;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 constexpr char kSignArgs[] = " --cert 0 --pin-file pin --layers WALLS --at 100,100 --corner 2000,2000";
 
 class DrawingFilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "drawing-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = new fs::path(pattern);
-    const std::string source = env("SEALCAD_SOURCE_DIR", ".");
-    setupStatus_ = shell("bash " + shellQuoted(source + "/tests/data/flow_workspace.sh") + " " +
-                         shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " + shellQuoted(env("SEALCAD_BUILD_DIR", ".")) +
-                         " " + shellQuoted(source) + " " + shellQuoted(pattern) + " >" + shellQuoted(pattern + "/setup.log") +
-                         " 2>&1");
+    root_ = new fs::path(sealtest::makeFlowWorkspace("drawing-files", &setupStatus_));
+    ASSERT_FALSE(root_->empty());
   }
   static void TearDownTestSuite() {
-    const fs::path& r = *root_;
-    if (fs::exists(r / "cloud.pid")) shell("kill $(cat " + shellQuoted((r / "cloud.pid").string()) + ") 2>/dev/null");
-    std::error_code ec;
-    fs::remove_all(r, ec);
+    sealtest::removeFlowWorkspace(*root_);
     delete root_;
     root_ = nullptr;
   }
@@ -63,13 +49,7 @@ class DrawingFilesTest : public ::testing::Test {
            args;
   }
   Outcome sealcad(const std::string& args, const std::string& vars = "", const std::string& appdata = "appdata") {
-    const fs::path& r = *root_;
-    Outcome o;
-    o.status = shell("cd " + shellQuoted(r.string()) + " && " + command(args, vars, appdata) +
-                     " </dev/null >stdout.txt 2>stderr.txt");
-    o.out = slurp(r / "stdout.txt");
-    o.err = slurp(r / "stderr.txt");
-    return o;
+    return sealtest::runIn(*root_, command(args, vars, appdata));
   }
   // Runs the commands at the same moment; their outcomes in the same order.
   std::vector<Outcome> together(const std::vector<std::string>& argsList, const std::string& vars = "") {

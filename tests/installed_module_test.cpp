@@ -16,14 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using sealtest::env;
+using sealtest::Outcome;
 using sealtest::shellQuoted;
 using sealtest::slurp;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class InstalledModuleTest : public ::testing::Test {
  protected:
@@ -52,17 +47,11 @@ class InstalledModuleTest : public ::testing::Test {
   // key device.
   Outcome run(const std::string& args, const std::string& input, const std::string& prefix = "prefix") {
     const fs::path& r = *root_;
-    std::ofstream(r / "stdin.txt", std::ios::binary) << input;
-    const std::string command = "cd " + shellQuoted(r.string()) + " && XDG_DATA_HOME=" + shellQuoted((r / "data").string()) +
-                                " SEALCAD_UKEY=" + shellQuoted((r / "no-key").string()) + " " +
-                                shellQuoted((r / prefix / "bin" / "sealcad").string()) + " " + args +
-                                " <stdin.txt >stdout.txt 2>stderr.txt";
-    Outcome o;
-    const int raw = std::system(command.c_str());
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = slurp(r / "stdout.txt");
-    o.err = slurp(r / "stderr.txt");
-    return o;
+    return sealtest::runIn(r,
+                           "XDG_DATA_HOME=" + shellQuoted((r / "data").string()) + " SEALCAD_UKEY=" +
+                               shellQuoted((r / "no-key").string()) + " " +
+                               shellQuoted((r / prefix / "bin" / "sealcad").string()) + " " + args,
+                           input);
   }
 
   static fs::path* root_;

@@ -19,14 +19,7 @@ class SealLimitTest : public SealedDrawingTest {};
 TEST_F(SealLimitTest, SignIsRefusedAfterThePinOnceAHundredSlotsAreTakenAndAFreedSlotIsReused) {
   ASSERT_EQ(ws().Sign("floor_plan.dxf", "limit_one.dxf", 1, "WALLS").status, 0);
   OpenDrawing("limit_one.dxf", "limit.dxf");
-  std::vector<std::uint8_t> data(storage::kSealDataBufferSize, 0);
-  storage::SplitStringRead read;
-  ASSERT_EQ(storage::ReadRecordData(u"SIGN_DICT0", u"SIGN_DICT0_XREC", data, &read), Acad::eOk);
-  data.resize(read.bytes);
-  for (int n = 1; n < 100; ++n) {
-    const std::string number = std::to_string(n);
-    StoreRawSeal(std::u16string(storage::kSealDictPrefix) + std::u16string(number.begin(), number.end()), data);
-  }
+  ASSERT_NO_FATAL_FAILURE(CopySealIntoSlots(1, 99));
   SaveDrawing();
   std::vector<std::u16string> names;
   storage::ListSealDictNames(names);

@@ -55,16 +55,14 @@ class SealSignRevokeFaultsTest : public SealedDrawingTest {
     if (output) *output = slurp(ws().path("python.txt"));
     return status;
   }
-  // sealcad with extra environment assignments before it.
-  Outcome SealcadWith(const std::string& environment, const std::string& args, const std::string& ukey = "ukey") {
-    const std::string command = "cd " + shellQuoted(ws().root().string()) + " && " + environment +
-                                " XDG_DATA_HOME=" + shellQuoted(ws().path("appdata").string()) +
-                                " prefix/bin/sealcad --ukey " + ukey + " " + args + " </dev/null >stdout.txt 2>stderr.txt";
-    Outcome o;
-    o.status = shell(command);
-    o.out = slurp(ws().path("stdout.txt"));
-    o.err = slurp(ws().path("stderr.txt"));
-    return o;
+  // A run refused with `status` and `reason` on standard error before the key device was asked
+  // for the PIN: nothing on standard output and no word of a wrong PIN (a run given a wrong
+  // PIN would have one had the PIN been tried).
+  static void ExpectRefusedBeforeThePin(const Outcome& o, int status, const char* reason, const std::string& label) {
+    EXPECT_EQ(o.status, status) << label << ": " << o.err;
+    EXPECT_EQ(o.out, "") << label;
+    EXPECT_NE(o.err.find(reason), std::string::npos) << label << ": " << o.err;
+    EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << label << ": the PIN was tried: " << o.err;
   }
   // The seal record of SIGN_DICT0 of a workspace drawing.
   storage::SealRecord ReadRecord(const std::string& drawing) {
@@ -73,20 +71,6 @@ class SealSignRevokeFaultsTest : public SealedDrawingTest {
     std::vector<std::uint8_t> signature;
     EXPECT_EQ(storage::ReadSealData(u"SIGN_DICT0", record, signature), 0) << drawing;
     return record;
-  }
-  // Rewrites SIGN_DICT0 of `in` into `out` with `change` applied to its record.
-  void Rewrite(const std::string& in, const std::string& out, const std::function<void(storage::SealRecord&)>& change) {
-    OpenDrawing(in, out);
-    storage::SealRecord record;
-    std::vector<std::uint8_t> signature;
-    ASSERT_EQ(storage::ReadSealData(u"SIGN_DICT0", record, signature), 0);
-    change(record);
-    std::vector<std::uint8_t> data(2 * record.bytes().size() + 2 * signature.size(), 0);
-    std::memcpy(data.data(), record.bytes().data(), record.bytes().size());
-    std::memcpy(data.data() + 2 * record.bytes().size(), signature.data(), signature.size());
-    StoreRawSeal(u"SIGN_DICT0", data);
-    SaveDrawing();
-    acDocManagerPtr()->closeAll();
   }
 };
 
@@ -142,7 +126,7 @@ TEST_F(SealSignRevokeFaultsTest, SealWhosePictureIsNotPlacedIsNotStored) {
   };
   for (const Case& c : cases) {
     fs::remove(ws().path("unplaced.dxf"));
-    const Outcome o = SealcadWith(c.environment, std::string("sign ") + c.drawing + " -o unplaced.dxf --cert 1" + kSignArgs +
+    const Outcome o = ws().SealcadWith(c.environment, std::string("sign ") + c.drawing + " -o unplaced.dxf --cert 1" + kSignArgs +
                                                      " --at 100,100 --corner 2000,2000");
     EXPECT_EQ(o.status, 1) << c.name << ": " << o.err;
     EXPECT_EQ(o.out, "") << c.name;
@@ -235,11 +219,7 @@ TEST_F(SealSignRevokeFaultsTest, OutputThatCannotBeWrittenIsRefusedBeforeTheKeyI
                                          " --cert 1 --pin-file wrong_pin --layers WALLS --at 1,1 --corner 900,900"
                                    : std::string("revoke floor_plan.dxf SIGN_DICT0 -o ") + c.output +
                                          " --pin-file wrong_pin";
-      const Outcome o = ws().Sealcad(args);
-      EXPECT_EQ(o.status, 4) << label << ": " << o.err;
-      EXPECT_EQ(o.out, "") << label;
-      EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << label << ": " << o.err;
-      EXPECT_NE(o.err.find("cannot write"), std::string::npos) << label << ": " << o.err;
+      ExpectRefusedBeforeThePin(ws().Sealcad(args), 4, "cannot write", label);
     }
   }
 }
@@ -258,7 +238,7 @@ TEST_F(SealSignRevokeFaultsTest, FailedSaveAnnouncesNothing) {
   for (const Case& c : cases) {
     const std::string before = slurp(ws().path("unsaved.dxf"));
     // The disk is full at the save's first write.
-    const Outcome o = SealcadWith(sealtest::saveFaultPreload() +
+    const Outcome o = ws().SealcadWith(sealtest::saveFaultPreload() +
                                       " SEALCAD_SAVE_FAULT_AT=2 SEALCAD_SAVE_FAULT_MODE=fail",
                                   c.args);
     EXPECT_EQ(o.status, 4) << c.name << ": " << o.err;
@@ -318,7 +298,7 @@ TEST_F(SealSignRevokeFaultsTest, CertificateInLinesOrPemVerifiesAndRevokes) {
       {"PEM", "-----BEGIN CERTIFICATE-----\n" + lines + "-----END CERTIFICATE-----\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_NO_FATAL_FAILURE(Rewrite("der.dxf", "der_text.dxf", [&](storage::SealRecord& record) {
+    ASSERT_NO_FATAL_FAILURE(Rewrite("der.dxf", "der_text.dxf", [&](storage::SealRecord& record, std::vector<std::uint8_t>&) {
       ASSERT_TRUE(record.setKeyText(platform::Utf8ToUtf16Lossy(c.text)));
     }));
     int status = -1;
@@ -348,10 +328,7 @@ TEST_F(SealSignRevokeFaultsTest, CertificateTooLongForTheRecordIsRefusedBeforeTh
     const Outcome o = ws().Sealcad(std::string("sign floor_plan.dxf -o long.dxf --cert 0 --pin-file ") + pin +
                                        " --layers WALLS --at 100,100 --corner 900,900",
                                    "longcert");
-    EXPECT_EQ(o.status, 1) << pin << ": " << o.err;
-    EXPECT_EQ(o.out, "") << pin;
-    EXPECT_NE(o.err.find("所选证书的长度超出签章记录的容量"), std::string::npos) << pin << ": " << o.err;
-    EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << pin << ": the PIN was tried: " << o.err;
+    ExpectRefusedBeforeThePin(o, 1, "所选证书的长度超出签章记录的容量", pin);
     EXPECT_FALSE(fs::exists(ws().path("long.dxf"))) << pin;
   }
 }
@@ -374,10 +351,7 @@ TEST_F(SealSignRevokeFaultsTest, LayerNameHoldingTheListSeparatorIsRefused) {
     // Without --layers the dialog's own marks stand: every layer, "COLON:NAME" among them.
     const Outcome o = ws().Sealcad(std::string("sign colon.dxf -o colon_signed.dxf --cert 1 --pin-file ") + pin +
                                    " --at 1,1 --corner 900,900");
-    EXPECT_EQ(o.status, 1) << pin << ": " << o.err;
-    EXPECT_EQ(o.out, "") << pin;
-    EXPECT_NE(o.err.find("所选保护图层的名称中含有"), std::string::npos) << pin << ": " << o.err;
-    EXPECT_EQ(o.err.find("密码错误"), std::string::npos) << pin << ": the PIN was tried: " << o.err;
+    ExpectRefusedBeforeThePin(o, 1, "所选保护图层的名称中含有", pin);
     EXPECT_FALSE(fs::exists(ws().path("colon_signed.dxf"))) << pin;
   }
 }
@@ -401,15 +375,8 @@ TEST_F(SealSignRevokeFaultsTest, SigningOverBrokenSealsWarns) {
 TEST_F(SealSignRevokeFaultsTest, HundredAndFirstSlotIsNeverUsed) {
   ASSERT_EQ(ws().Sign("floor_plan.dxf", "beyond_one.dxf", 1, "WALLS").status, 0);
   OpenDrawing("beyond_one.dxf", "beyond.dxf");
-  std::vector<std::uint8_t> data(storage::kSealDataBufferSize, 0);
-  storage::SplitStringRead read;
-  ASSERT_EQ(storage::ReadRecordData(u"SIGN_DICT0", u"SIGN_DICT0_XREC", data, &read), Acad::eOk);
-  data.resize(read.bytes);
   // Slots 1 to 100 hold copies: every slot a verification lists is taken, and one beyond.
-  for (int n = 1; n <= 100; ++n) {
-    const std::string number = std::to_string(n);
-    StoreRawSeal(std::u16string(storage::kSealDictPrefix) + std::u16string(number.begin(), number.end()), data);
-  }
+  ASSERT_NO_FATAL_FAILURE(CopySealIntoSlots(1, 100));
   SaveDrawing();
   acDocManagerPtr()->closeAll();
   const std::string before = slurp(ws().path("beyond.dxf"));

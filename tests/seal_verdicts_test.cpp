@@ -130,23 +130,6 @@ class SealVerdictsTest : public SealedDrawingTest {
     acDocManagerPtr()->closeAll();
   }
 
-  // Rewrites SIGN_DICT0 of `in` into `out`: `change` edits the record and the signature.
-  void Rewrite(const std::string& in, const std::string& out,
-               const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change) {
-    OpenDrawing(in, out);
-    storage::SealRecord record;
-    std::vector<std::uint8_t> signature;
-    ASSERT_EQ(storage::ReadSealData(u"SIGN_DICT0", record, signature), 0);
-    change(record, signature);
-    record.setSignatureLength(static_cast<std::uint32_t>(signature.size()));
-    std::vector<std::uint8_t> data(2 * record.bytes().size() + 2 * signature.size(), 0);
-    std::memcpy(data.data(), record.bytes().data(), record.bytes().size());
-    std::memcpy(data.data() + 2 * record.bytes().size(), signature.data(), signature.size());
-    StoreRawSeal(u"SIGN_DICT0", data);
-    SaveDrawing();
-    acDocManagerPtr()->closeAll();
-  }
-
   // The SHA-256 fingerprint of a DER certificate file as the openssl command prints it.
   std::string Fingerprint(const std::string& certificate) const {
     const std::string command = "cd " + shellQuoted(ws().root().string()) + " && openssl x509 -inform DER -in " +

@@ -14,12 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using sealtest::Outcome;
 
 std::string buildDir() {
   const char* dir = std::getenv("SEALCAD_BUILD_DIR");
@@ -40,16 +35,7 @@ class SealcadTest : public ::testing::Test {
 
   // Runs sealcad in the scratch folder with `input` on standard input.
   Outcome run(const std::string& args, const std::string& input = "", const std::string& env = "") {
-    std::ofstream(dir_ / "stdin.txt", std::ios::binary) << input;
-    const std::string command = "cd " + sealtest::shellQuoted(dir_.string()) + " && " + env + " " +
-                                sealtest::shellQuoted(buildDir() + "/bin/sealcad") + " " + args +
-                                " <stdin.txt >stdout.txt 2>stderr.txt";
-    Outcome r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = sealtest::slurp(dir_ / "stdout.txt");
-    r.err = sealtest::slurp(dir_ / "stderr.txt");
-    return r;
+    return sealtest::runIn(dir_, env + " " + sealtest::shellQuoted(buildDir() + "/bin/sealcad") + " " + args, input);
   }
   static std::string module() { return sealtest::shellQuoted(buildDir() + "/test-bin/modules/runtime_test_module.arx"); }
   fs::path dir_;

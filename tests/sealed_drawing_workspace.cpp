@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "host/runtime/document_manager.h"
 #include "integrity/modified_list_source.h"
 #include "integrity/protected_content.h"
+#include "storage/records/seal_data.h"
+#include "storage/records/seal_dictionary.h"
+#include "storage/records/seal_status.h"
 #include "platform/softkey/key_operator.h"
 
 namespace sealtest {
@@ -43,33 +47,25 @@ Workspace& Workspace::Get() {
 }
 
 Workspace::Workspace() {
-  std::string pattern = (fs::temp_directory_path() / "sealed-drawing-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return;
-  root_ = pattern;
-  const std::string source = env("SEALCAD_SOURCE_DIR", ".");
-  const std::string script = source + "/tests/data/flow_workspace.sh";
-  ready_ = shell("bash " + shellQuoted(script) + " " + shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " +
-                 shellQuoted(env("SEALCAD_BUILD_DIR", ".")) + " " + shellQuoted(source) + " " + shellQuoted(root_.string()) + " >" +
-                 shellQuoted((root_ / "setup.log").string()) + " 2>&1") == 0;
+  int status = -1;
+  root_ = makeFlowWorkspace("sealed-drawing", &status);
+  ready_ = status == 0;
 }
 
 void Workspace::Remove() {
   if (root_.empty()) return;
-  if (fs::exists(root_ / "cloud.pid")) shell("kill $(cat " + shellQuoted((root_ / "cloud.pid").string()) + ") 2>/dev/null");
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+  removeFlowWorkspace(root_);
   root_.clear();
 }
 
 Outcome Workspace::Sealcad(const std::string& args, const std::string& ukey, const std::string& appData) const {
-  const std::string command = "cd " + shellQuoted(root_.string()) + " && XDG_DATA_HOME=" +
-                              shellQuoted((root_ / appData).string()) + " prefix/bin/sealcad --ukey " + ukey + " " + args +
-                              " </dev/null >stdout.txt 2>stderr.txt";
-  Outcome o;
-  o.status = shell(command);
-  o.out = slurp(root_ / "stdout.txt");
-  o.err = slurp(root_ / "stderr.txt");
-  return o;
+  return SealcadWith("", args, ukey, appData);
+}
+
+Outcome Workspace::SealcadWith(const std::string& environment, const std::string& args, const std::string& ukey,
+                               const std::string& appData) const {
+  return runIn(root_, environment + " XDG_DATA_HOME=" + shellQuoted((root_ / appData).string()) +
+                          " prefix/bin/sealcad --ukey " + ukey + " " + args);
 }
 
 Outcome Workspace::Sign(const std::string& in, const std::string& out, int cert, const std::string& layers,
@@ -109,6 +105,33 @@ void SealedDrawingTest::OpenDrawing(const std::string& name, const std::string& 
 }
 
 void SealedDrawingTest::SaveDrawing() { ASSERT_EQ(db()->save(), Acad::eOk) << db()->lastError(); }
+
+void SealedDrawingTest::Rewrite(const std::string& in, const std::string& out,
+                                const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change) {
+  OpenDrawing(in, out);
+  storage::SealRecord record;
+  std::vector<std::uint8_t> signature;
+  ASSERT_EQ(storage::ReadSealData(u"SIGN_DICT0", record, signature), 0);
+  change(record, signature);
+  record.setSignatureLength(static_cast<std::uint32_t>(signature.size()));
+  std::vector<std::uint8_t> data(2 * record.bytes().size() + 2 * signature.size(), 0);
+  std::memcpy(data.data(), record.bytes().data(), record.bytes().size());
+  std::memcpy(data.data() + 2 * record.bytes().size(), signature.data(), signature.size());
+  StoreRawSeal(u"SIGN_DICT0", data);
+  SaveDrawing();
+  acDocManagerPtr()->closeAll();
+}
+
+void SealedDrawingTest::CopySealIntoSlots(int first, int last) {
+  std::vector<std::uint8_t> data(storage::kSealDataBufferSize, 0);
+  storage::SplitStringRead read;
+  ASSERT_EQ(storage::ReadRecordData(u"SIGN_DICT0", u"SIGN_DICT0_XREC", data, &read), Acad::eOk);
+  data.resize(read.bytes);
+  for (int n = first; n <= last; ++n) {
+    const std::string number = std::to_string(n);
+    StoreRawSeal(std::u16string(storage::kSealDictPrefix) + std::u16string(number.begin(), number.end()), data);
+  }
+}
 
 std::vector<std::u16string> SealedDrawingTest::Layers(const storage::SealRecord& record) {
   const std::u16string joined = record.protectedLayers();

@@ -12,22 +12,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "storage/records/testing/storage_fixture.h"
+#include "tests/testing/flow_workspace.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace sealtest {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // The PIN of every slot of the workspace's key devices.
 inline constexpr char kPin[] = "135790";
@@ -49,6 +45,9 @@ class Workspace {
   // folders below `appData` (XDG_DATA_HOME); standard input is empty.
   Outcome Sealcad(const std::string& args, const std::string& ukey = "ukey",
                   const std::string& appData = "appdata") const;
+  // The same with environment assignments (`environment`) before it.
+  Outcome SealcadWith(const std::string& environment, const std::string& args, const std::string& ukey = "ukey",
+                      const std::string& appData = "appdata") const;
   // sealcad sign IN -o OUT with the workspace PIN, the seal between (100,100) and (2000,2000).
   Outcome Sign(const std::string& in, const std::string& out, int cert, const std::string& layers,
                const std::string& ukey = "ukey", const std::string& appData = "appdata") const;
@@ -77,6 +76,13 @@ class SealedDrawingTest : public storage::testing::StorageTest {
   void OpenDrawing(const std::string& name, const std::string& saveAs = {});
   // Saves the current document to its file name.
   void SaveDrawing();
+  // Copies the seal SIGN_DICT0 of the current document, record and signature as stored, into
+  // the slots SIGN_DICT`first` to SIGN_DICT`last`.
+  void CopySealIntoSlots(int first, int last);
+  // Rewrites SIGN_DICT0 of the workspace drawing `in` into `out`: `change` edits the record and
+  // the signature, and the record's signature length follows the signature.
+  void Rewrite(const std::string& in, const std::string& out,
+               const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change);
   // The protected layers of a record, split at ':'.
   static std::vector<std::u16string> Layers(const storage::SealRecord& record);
   // The content text of `layers` in the current drawing by the rule `version` selects.

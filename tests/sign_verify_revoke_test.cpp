@@ -14,41 +14,26 @@
 #include <string>
 #include <vector>
 
+#include "tests/testing/flow_workspace.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using sealtest::env;
+using sealtest::Outcome;
 using sealtest::shell;
 using sealtest::shellQuoted;
 using sealtest::slurp;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // The workspace shared by the suite: made once, since key creation and installation are slow.
 class SignVerifyRevokeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "flow-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = new fs::path(pattern);
-    const fs::path& r = *root_;
-    const std::string source = env("SEALCAD_SOURCE_DIR", ".");
-    const std::string script = source + "/tests/data/flow_workspace.sh";
-    setupStatus_ = shell("bash " + shellQuoted(script) + " " + shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " +
-                         shellQuoted(env("SEALCAD_BUILD_DIR", ".")) + " " + shellQuoted(source) + " " + shellQuoted(r.string()) +
-                         " >" + shellQuoted((r / "setup.log").string()) + " 2>&1");
+    root_ = new fs::path(sealtest::makeFlowWorkspace("flow-e2e", &setupStatus_));
+    ASSERT_FALSE(root_->empty());
   }
   static void TearDownTestSuite() {
-    const fs::path& r = *root_;
-    if (fs::exists(r / "cloud.pid")) shell("kill $(cat " + shellQuoted((r / "cloud.pid").string()) + ") 2>/dev/null");
-    std::error_code ec;
-    fs::remove_all(r, ec);
+    sealtest::removeFlowWorkspace(*root_);
     delete root_;
     root_ = nullptr;
   }
@@ -56,15 +41,8 @@ class SignVerifyRevokeTest : public ::testing::Test {
 
   // Runs the installed sealcad in the workspace with the workspace's key and user folders.
   Outcome sealcad(const std::string& args, const std::string& ukey = "ukey") {
-    const fs::path& r = *root_;
-    const std::string command = "cd " + shellQuoted(r.string()) + " && XDG_DATA_HOME=" + shellQuoted((r / "appdata").string()) +
-                                " prefix/bin/sealcad --ukey " + ukey + " " + args +
-                                " </dev/null >stdout.txt 2>stderr.txt";
-    Outcome o;
-    o.status = shell(command);
-    o.out = slurp(r / "stdout.txt");
-    o.err = slurp(r / "stderr.txt");
-    return o;
+    return sealtest::runIn(*root_, "XDG_DATA_HOME=" + shellQuoted((*root_ / "appdata").string()) +
+                                       " prefix/bin/sealcad --ukey " + ukey + " " + args);
   }
   Outcome sign(const std::string& in, const std::string& out, int cert, const std::string& layers) {
     return sealcad("sign " + in + " -o " + out + " --cert " + std::to_string(cert) + " --pin-file pin" +

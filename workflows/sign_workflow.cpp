@@ -82,10 +82,11 @@ bool OpenSigningSession() {
     return false;
   }
 
-  // Every session starts from nothing of the last one: its seal texts and picture are not
-  // carried into this seal when a step below leaves them unset.
+  // Every session starts from nothing of the last one: its seal texts, picture and record are
+  // not carried into this seal when a step below leaves them unset.
   SealRecordString.clear();
   SealPictureObject.reset();
+  CurrentSealRecord = storage::SealRecord(storage::kCurrentLayout);
   const std::u16string device = DeviceIdentity(*service);
   ForgetPinOfAnotherDevice(device);
 
@@ -143,7 +144,6 @@ bool OpenSigningSession() {
 }
 
 void SignAtRectangle(const AcGePoint3d& first, const AcGePoint3d& corner, std::u16string_view name) {
-  CurrentSealRecord = storage::SealRecord(storage::kCurrentLayout);
   if (storage::SealRecordExists(name)) {
     acedAlert(kNameTakenText);
     return;

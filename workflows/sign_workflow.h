@@ -40,7 +40,8 @@ inline constexpr char16_t kOldDrawingText[] =
     u"该图纸为R12格式，无法保存电子签章，请另存为较新的DXF版本后再签章！";
 
 // True when a seal is ready for signing: certificate chosen, PIN accepted, seal information,
-// picture and information text loaded.
+// picture and information text loaded. Once a key device is found, the last session's texts,
+// picture and record (CurrentSealRecord) are cleared first.
 bool OpenSigningSession();
 
 // Checks the slot, collects the protected entities of SignLayerList and stores the seal.

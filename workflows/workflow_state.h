@@ -3,8 +3,8 @@
 // They live from the module's load to the end of the process and are touched only on the
 // host's main thread (every command, dialog notification and host message arrives there), so
 // nothing locks. A signing session fills CurrentSign, SignLayerList, SealPictureObject and
-// SealRecordString (each session clears what the last one left); every signing starts
-// CurrentSealRecord afresh. The verify
+// SealRecordString, and its signing fills CurrentSealRecord; each session first clears what the
+// last one left in the last three. The verify
 // command fills VerifiedSeals and the verification dialog's revoke action removes from it.
 #pragma once
 
@@ -29,7 +29,7 @@ extern std::vector<std::u16string> SignLayerList;
 extern std::unique_ptr<CVEMO_Image> SealPictureObject;
 // The "@"-joined seal information text of the signing session.
 extern std::u16string SealRecordString;
-// The record being built by the sign command; emptied at the start of every signing.
+// The record being built by the sign command; emptied when a signing session opens.
 extern storage::SealRecord CurrentSealRecord;
 // Seal name -> what the last verification of that name found. Entries of other drawings stay
 // until a seal of the same name is verified again or revoked.

@@ -33,15 +33,6 @@ void TakeDrawingDefaults(const AcDbLayerTable& table, AcDbLayerTableRecord& laye
   if (const AcDbObjectId material = zero->materialId(); !material.isNull()) layer.setMaterialId(material);
 }
 
-// Erases an object of the drawing by id; nothing for a null id or one that cannot be opened.
-void EraseObject(AcDbObjectId id) {
-  if (id.isNull()) return;
-  AcDbObject* object = nullptr;
-  if (WithDocumentLocked([&] { return acdbOpenObject(object, id, AcDb::kForWrite); }) != Acad::eOk) return;
-  object->erase();
-  object->close();
-}
-
 // True when a model-space image other than erased ones still shows `defId`.
 bool DefinitionStillUsed(AcDbDatabase* db, AcDbObjectId defId) {
   AcDbObjectPointer<AcDbBlockTableRecord> space(db->modelSpaceId(), AcDb::kForRead);

@@ -71,14 +71,8 @@ int RemoveXrecEntry(std::u16string_view name, Before&& beforeRemoval, OnFailure&
     AcDbObjectPointer<AcDbDictionary> slot(slotId, AcDb::kForWrite);
     es = slot ? slot->remove(xrec, removedId) : slot.openStatus();
   }
-  if (es == Acad::eOk) {
-    // Out of its dictionary the record belongs to nothing; it is erased, not left behind.
-    AcDbObject* removed = nullptr;
-    if (acdbOpenObject(removed, removedId, AcDb::kForWrite) == Acad::eOk) {
-      removed->erase();
-      removed->close();
-    }
-  }
+  // Out of its dictionary the record belongs to nothing; it is erased, not left behind.
+  if (es == Acad::eOk) EraseObject(removedId);
   if (es != Acad::eOk) onFailure(es);
   const int restored = RestoreCurrentLayer(db, layer);
   // A failed removal is reported as such even when the layer came back; nothing is saved then.

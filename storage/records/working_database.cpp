@@ -1,5 +1,6 @@
 #include "storage/records/working_database.h"
 
+#include "host/db/object.h"
 #include "host/runtime/document_manager.h"
 #include "host/runtime/editor.h"
 
@@ -12,6 +13,14 @@ CurrentDocumentLock::CurrentDocumentLock() {
 
 CurrentDocumentLock::~CurrentDocumentLock() {
   if (document_) acDocManagerPtr()->unlockDocument(static_cast<AcApDocument*>(document_));
+}
+
+void EraseObject(AcDbObjectId id) {
+  if (id.isNull()) return;
+  AcDbObject* object = nullptr;
+  if (WithDocumentLocked([&] { return acdbOpenObject(object, id, AcDb::kForWrite); }) != Acad::eOk) return;
+  object->erase();
+  object->close();
 }
 
 AcDbDatabase* FetchWorkingDatabase() {

@@ -35,6 +35,10 @@ Acad::ErrorStatus WithDocumentLocked(Fn&& open) {
   return open();
 }
 
+// Erases an object of the drawing by id, opened for write while the current document is
+// locked; nothing for a null id or one that cannot be opened.
+void EraseObject(AcDbObjectId id);
+
 // Makes `layer` the current layer again; on failure shows the alert "设回当前图层出错！".
 // Returns the status of setting it.
 Acad::ErrorStatus RestoreCurrentLayer(AcDbDatabase* db, AcDbObjectId layer);

@@ -49,6 +49,12 @@ class ReloadTest : public testing::StorageTest {
     EXPECT_EQ(ReadRecordData(name, XrecName(name), data), Acad::eOk);
     return data;
   }
+  // Stores `record` under `name` in place of the record part of `data` (its stored data,
+  // signature included), as a drawing carrying that record would hold it.
+  void StoreRecord(std::u16string_view name, const SealRecord& record, Bytes data) {
+    std::copy(record.bytes().begin(), record.bytes().end(), data.begin());
+    StoreRawSeal(name, data);
+  }
   // A seal written here, whose PNG file is then lost (as on another machine).
   SealRecord SealWithoutPng(std::u16string_view name) {
     SealRecord record;
@@ -192,9 +198,7 @@ TEST_F(ReloadTest, HostileFileNamesAreNeverJoinedToTheFolder) {
     SealRecord forged = SealRecord::FromStoredData(data);
     forged.setBmpName(c.bmp);
     forged.setPngName(c.png);
-    Bytes stored = data;
-    std::copy(forged.bytes().begin(), forged.bytes().end(), stored.begin());
-    StoreRawSeal(u"SIGN_DICT0", stored);
+    StoreRecord(u"SIGN_DICT0", forged, data);
     const std::size_t printed = ui.commandLineText().size();
     ReloadSealPictures();
     EXPECT_GT(ui.commandLineText().size(), printed) << c.name << ": a message on the command line";
@@ -217,9 +221,7 @@ TEST_F(ReloadTest, PictureNamesOfEitherLetterCaseAreRebuiltInThePictureFolder) {
   named.setPngName(u"77.Png");
   // Signed elsewhere: the stored path names another user's folder.
   named.setPicturePath(u"C:\\Users\\someone\\AppData\\Local\\77.Png");
-  Bytes stored = data;
-  std::copy(named.bytes().begin(), named.bytes().end(), stored.begin());
-  StoreRawSeal(u"SIGN_DICT0", stored);
+  StoreRecord(u"SIGN_DICT0", named, data);
   ReloadSealPictures();
   EXPECT_EQ(pictureFiles(), std::vector<std::string>{"77.Png"});
   EXPECT_TRUE(ui.messageBoxes().empty());
@@ -234,10 +236,8 @@ TEST_F(ReloadTest, AForgedImageHandleErasesNothingElse) {
     ASSERT_EQ(space->appendAcDbEntity(line, entity), Acad::eOk);
     entity->close();
   }
-  Bytes data = StoredData(u"SIGN_DICT0");
   record.setImageHandle(line.handle().value());
-  std::copy(record.bytes().begin(), record.bytes().end(), data.begin());
-  StoreRawSeal(u"SIGN_DICT0", data);
+  StoreRecord(u"SIGN_DICT0", record, StoredData(u"SIGN_DICT0"));
   ReloadSealPictures();
   EXPECT_FALSE(Entity(line.handle().value()).isNull()) << "the line stays";
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
@@ -272,9 +272,7 @@ TEST_F(ReloadTest, UndecodableOrUnsignedRecordsAreSkipped) {
   for (const auto& c : cases) {
     SealRecord forged = SealRecord::FromStoredData(data);
     c.damage(forged);
-    Bytes stored = data;
-    std::copy(forged.bytes().begin(), forged.bytes().end(), stored.begin());
-    StoreRawSeal(u"SIGN_DICT0", stored);
+    StoreRecord(u"SIGN_DICT0", forged, data);
     const std::size_t boxes = ui.messageBoxes().size();
     ReloadSealPictures();
     EXPECT_TRUE(pictureFiles().empty()) << c.name;
@@ -297,9 +295,7 @@ TEST_F(ReloadTest, APictureAtTheSizeBoundIsRebuiltRowByRowWithoutAPictureSizedFi
   SealRecord record = SealWithoutPng(u"SIGN_DICT0");
   ASSERT_TRUE(record.setPictureData(coded));
   record.setPictureSize(side, side);
-  Bytes data = StoredData(u"SIGN_DICT0");
-  std::copy(record.bytes().begin(), record.bytes().end(), data.begin());
-  StoreRawSeal(u"SIGN_DICT0", data);
+  StoreRecord(u"SIGN_DICT0", record, StoredData(u"SIGN_DICT0"));
   ReopenDrawing();
   const fs::path png = pictures() / platform::ToNativePath(record.pngName());
 

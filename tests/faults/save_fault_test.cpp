@@ -14,20 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/testing/flow_workspace.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sealtest::env;
+using sealtest::Outcome;
 using sealtest::shell;
 using sealtest::shellQuoted;
 using sealtest::slurp;
-
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
 
 // Temporary files a save left beside `drawing`.
 std::vector<std::string> leftovers(const fs::path& drawing) {
@@ -41,19 +38,11 @@ std::vector<std::string> leftovers(const fs::path& drawing) {
 class SaveFaultTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "save-faults-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = new fs::path(pattern);
-    const std::string source = env("SEALCAD_SOURCE_DIR", ".");
-    setupStatus_ = shell("bash " + shellQuoted(source + "/tests/data/flow_workspace.sh") + " " +
-                         shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " + shellQuoted(env("SEALCAD_BUILD_DIR", ".")) + " " +
-                         shellQuoted(source) + " " + shellQuoted(pattern) + " >" + shellQuoted(pattern + "/setup.log") + " 2>&1");
+    root_ = new fs::path(sealtest::makeFlowWorkspace("save-faults", &setupStatus_));
+    ASSERT_FALSE(root_->empty());
   }
   static void TearDownTestSuite() {
-    const fs::path& r = *root_;
-    if (fs::exists(r / "cloud.pid")) shell("kill $(cat " + shellQuoted((r / "cloud.pid").string()) + ") 2>/dev/null");
-    std::error_code ec;
-    fs::remove_all(r, ec);
+    sealtest::removeFlowWorkspace(*root_);
     delete root_;
     root_ = nullptr;
   }
@@ -67,16 +56,10 @@ class SaveFaultTest : public ::testing::Test {
   Outcome sealcad(const std::string& args, int faultAt = 0, const std::string& mode = "fail") {
     const fs::path& r = *root_;
     fs::remove(r / "calls.log");
-    const std::string command =
-        "cd " + shellQuoted(r.string()) + " && XDG_DATA_HOME=" + shellQuoted((r / "appdata").string()) +
-        " " + sealtest::saveFaultPreload() +
-        " SEALCAD_SAVE_FAULT_LOG=calls.log SEALCAD_SAVE_FAULT_AT=" + std::to_string(faultAt) +
-        " SEALCAD_SAVE_FAULT_MODE=" + mode + " prefix/bin/sealcad --ukey ukey " + args +
-        " </dev/null >stdout.txt 2>stderr.txt";
-    Outcome o;
-    o.status = shell(command);
-    o.err = slurp(r / "stderr.txt");
-    return o;
+    return sealtest::runIn(r, "XDG_DATA_HOME=" + shellQuoted((r / "appdata").string()) + " " +
+                                  sealtest::saveFaultPreload() +
+                                  " SEALCAD_SAVE_FAULT_LOG=calls.log SEALCAD_SAVE_FAULT_AT=" + std::to_string(faultAt) +
+                                  " SEALCAD_SAVE_FAULT_MODE=" + mode + " prefix/bin/sealcad --ukey ukey " + args);
   }
   // The calls of the last run, one name each.
   std::vector<std::string> calls() const {

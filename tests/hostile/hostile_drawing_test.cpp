@@ -14,6 +14,7 @@
 
 #include "tests/hostile/hostile_drawings.h"
 
+#include "tests/testing/flow_workspace.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace {
@@ -46,14 +47,10 @@ std::vector<Case> ReadCases() {
 }
 
 TEST(HostileDrawingTest, EveryCaseGivesItsOutcomeAndHarmsNothing) {
-  std::string pattern = (fs::temp_directory_path() / "hostile-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path root(pattern);
-  const std::string source = env("SEALCAD_SOURCE_DIR", ".");
-  const int setup = shell("bash " + shellQuoted(source + "/tests/data/flow_workspace.sh") + " " +
-                          shellQuoted(env("SEALCAD_CMAKE", "cmake")) + " " + shellQuoted(env("SEALCAD_BUILD_DIR", ".")) +
-                          " " + shellQuoted(source) + " " + shellQuoted(pattern) + " >" + shellQuoted(pattern + "/setup.log") +
-                          " 2>&1");
+  int setup = -1;
+  const fs::path root = sealtest::makeFlowWorkspace("hostile", &setup);
+  ASSERT_FALSE(root.empty());
+  const std::string pattern = root.string();
   ASSERT_EQ(setup, 0) << slurp(root / "setup.log");
   // An absolute data folder: a relative one is ignored, and the pictures would land in the
   // user's own folder, where earlier runs left theirs.
@@ -109,9 +106,7 @@ TEST(HostileDrawingTest, EveryCaseGivesItsOutcomeAndHarmsNothing) {
       }
     }
   }
-  if (fs::exists(root / "cloud.pid")) shell("kill $(cat " + shellQuoted((root / "cloud.pid").string()) + ") 2>/dev/null");
-  std::error_code ec;
-  fs::remove_all(root, ec);
+  sealtest::removeFlowWorkspace(root);
 }
 
 }  // namespace

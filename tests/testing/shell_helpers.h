@@ -1,6 +1,6 @@
 // Small helpers of the tests that drive the installed programs through a shell: the
-// environment ctest hands them, quoting for /bin/sh, running a command, and reading a whole
-// file.
+// environment ctest hands them, quoting for /bin/sh, running a command (and catching what it
+// printed), and reading a whole file.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -39,6 +40,28 @@ inline std::string slurp(const std::filesystem::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// What a command run through the shell gave: its exit status (as shell() gives it) and what
+// it printed on standard output and standard error.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `command` with /bin/sh in `folder`, with standard output and standard error caught in
+// stdout.txt and stderr.txt there. Standard input is `input` (written to stdin.txt there), or
+// empty (/dev/null) without it.
+inline Outcome runIn(const std::filesystem::path& folder, const std::string& command,
+                     const std::optional<std::string>& input = std::nullopt) {
+  if (input) std::ofstream(folder / "stdin.txt", std::ios::binary) << *input;
+  Outcome o;
+  o.status = shell("cd " + shellQuoted(folder.string()) + " && " + command + (input ? " <stdin.txt" : " </dev/null") +
+                   " >stdout.txt 2>stderr.txt");
+  o.out = slurp(folder / "stdout.txt");
+  o.err = slurp(folder / "stderr.txt");
+  return o;
 }
 
 // Environment assignments for a command line that preloads the save-fault library: the

@@ -36,9 +36,7 @@ int runRevoke(const GlobalOptions& global, const ParsedCommand& command) {
   HostSession session(host, global);
   if (!LoadModuleOrSay(session, "revoke")) return session.finish(kExitRefused);
   std::string message;
-  // Saved in place, a drawing that cannot be found is reported as unreadable when it is opened.
-  if (SavedTargetNeedsCheck(request.drawing, request.output) &&
-      !CheckSaveTarget(request.output.value_or(request.drawing), &message)) {
+  if (!CheckSaveTarget(request.drawing, request.output, &message)) {
     std::cerr << "sealcad: " << message << "\n";
     return session.finish(kExitUnwritable);
   }

@@ -9,9 +9,11 @@
 
 #include "host/runtime/text_escape.h"
 
-bool CheckSaveTarget(const std::string& path, std::string* message) {
-  const std::string shown = escapeForDisplayUtf8(path);
+bool CheckSaveTarget(const std::string& drawing, const std::optional<std::string>& output, std::string* message) {
   struct stat st {};
+  if (!output && ::lstat(drawing.c_str(), &st) != 0) return true;
+  const std::string& path = output ? *output : drawing;
+  const std::string shown = escapeForDisplayUtf8(path);
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     *message = "cannot write " + shown + ": it is a folder, not a drawing file";
     return false;
@@ -33,9 +35,4 @@ bool CheckSaveTarget(const std::string& path, std::string* message) {
     return false;
   }
   return true;
-}
-
-bool SavedTargetNeedsCheck(const std::string& drawing, const std::optional<std::string>& output) {
-  struct stat st {};
-  return output.has_value() || ::lstat(drawing.c_str(), &st) == 0;
 }

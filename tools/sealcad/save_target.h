@@ -5,11 +5,9 @@
 #include <optional>
 #include <string>
 
-// True when `path` can be written as a drawing: its folder exists, is a folder this process
-// may create files in, and `path` itself is not a folder. Otherwise false with a message
-// naming the path in *message.
-bool CheckSaveTarget(const std::string& path, std::string* message);
-
-// True unless the drawing is saved in place (no `output`) and does not exist: opening it then
-// reports it as unreadable, which says more than a check of its folder.
-bool SavedTargetNeedsCheck(const std::string& drawing, const std::optional<std::string>& output);
+// True when the file the command saves to (`output`, else `drawing` itself) can be written
+// as a drawing: its folder exists, is a folder this process may create files in, and the file
+// itself is not a folder. Otherwise false with a message naming the path in *message.
+// A drawing saved in place that does not exist passes: opening it then reports it as
+// unreadable, which says more than a check of its folder.
+bool CheckSaveTarget(const std::string& drawing, const std::optional<std::string>& output, std::string* message);

@@ -119,9 +119,7 @@ int runSign(const GlobalOptions& global, const ParsedCommand& command) {
   }
 
   std::string message;
-  // Saved in place, a drawing that cannot be found is reported as unreadable when it is opened.
-  if (SavedTargetNeedsCheck(request.drawing, request.output) &&
-      !CheckSaveTarget(request.output.value_or(request.drawing), &message)) {
+  if (!CheckSaveTarget(request.drawing, request.output, &message)) {
     std::cerr << "sealcad: " << message << "\n";
     return session.finish(kExitUnwritable);
   }
