@@ -21,20 +21,18 @@ std::u16string NullIfEmpty(const char16_t* text) {
 
 int32_t LowTimestamp(int64_t now) { return static_cast<int32_t>(static_cast<uint32_t>(now & 0xFFFFFFFF)); }
 
-namespace {
-
-bool FillFields(CXmlDoc& doc, const std::vector<RequestField>& fields) {
+std::optional<SignedRequest> BuildSignedRequest(std::u16string_view templateText,
+                                                const std::vector<RequestField>& fields, int64_t now,
+                                                std::u16string_view key) {
+  CXmlDoc doc;
+  doc.LoadText(templateText);
   for (const RequestField& field : fields) {
-    if (!doc.FindChild(field.name)) return false;
+    if (!doc.FindChild(field.name)) return std::nullopt;
     const bool set = std::holds_alternative<int32_t>(field.value)
                          ? doc.SetChildText(std::get<int32_t>(field.value))
                          : doc.SetChildText(std::get<std::u16string>(field.value));
-    if (!set) return false;
+    if (!set) return std::nullopt;
   }
-  return true;
-}
-
-std::optional<SignedRequest> SignFilled(const CXmlDoc& doc, int64_t now, std::u16string_view key) {
   SignedRequest request;
   request.text = doc.GetText();
   const std::string time = std::to_string(now);
@@ -49,35 +47,15 @@ std::optional<SignedRequest> SignFilled(const CXmlDoc& doc, int64_t now, std::u1
   return request;
 }
 
-// The template filled with the fields and then the time's low 32 bits in "Timestamp",
-// signed with that same time.
-std::optional<SignedRequest> BuildStampedRequest(std::u16string_view templateText,
-                                                 const std::vector<RequestField>& fields, int64_t now,
-                                                 std::u16string_view key) {
-  CXmlDoc doc;
-  doc.LoadText(templateText);
-  if (!FillFields(doc, fields) || !doc.FindChild(u"Timestamp") || !doc.SetChildText(LowTimestamp(now))) {
-    return std::nullopt;
-  }
-  return SignFilled(doc, now, key);
-}
-
-}  // namespace
-
-std::optional<SignedRequest> BuildSignedRequest(std::u16string_view templateText,
-                                                const std::vector<RequestField>& fields, int64_t now,
-                                                std::u16string_view key) {
-  CXmlDoc doc;
-  doc.LoadText(templateText);
-  if (!FillFields(doc, fields)) return std::nullopt;
-  return SignFilled(doc, now, key);
-}
-
 int32_t PostSignedRequest(CStampClient& client, std::string_view path, std::u16string_view templateText,
                           const std::vector<RequestField>& fields, uint32_t replyCapacity, CXmlDoc& reply) {
   const ClientSettings settings = client.environment().Settings();
+  // One reading of the clock: the same time in "Timestamp" and in the signature.
   const int64_t now = client.environment().Now();
-  const std::optional<SignedRequest> request = BuildStampedRequest(templateText, fields, now, settings.requestKey);
+  const RequestField timestamp{u"Timestamp", LowTimestamp(now)};
+  std::vector<RequestField> stamped = fields;
+  stamped.push_back(timestamp);
+  const std::optional<SignedRequest> request = BuildSignedRequest(templateText, stamped, now, settings.requestKey);
   if (!request) {
     // Only an argument that is not valid UTF-16 (an unpaired surrogate) gets here.
     client.SetError(kConnectFailed2);

@@ -2,17 +2,15 @@
 // texts and application check, certificate validity against the key's clock, the expiry
 // warning, and the seal texts handed to the sign command.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/os/codepage.h"
 #include "cloud/testing/fault_server.h"
 #include "sealservice/cert_facts.h"
 #include "sealservice/seal_types.h"
+#include "sealservice/testing/loopback_servers.h"
 #include "sealservice/testing/service_fixture.h"
 #include "support/helpers.h"
 
@@ -159,15 +157,8 @@ TEST_F(SealInfoTest, NumericPlatformMembersReadAsText) {
       {R"({"SignApp":[4]})", -1, ""},
   };
   for (const Case& c : cases) {
-    httplib::Server platform;
-    const std::string reply = std::string(R"({"code":0,"msg":"ok","data":)") + c.data + "}";
-    platform.Get(".*", [&reply](const httplib::Request&, httplib::Response& response) {
-      response.set_content(reply, "application/json");
-    });
-    const int port = platform.bind_to_any_port("127.0.0.1");
-    std::thread thread([&platform] { platform.listen_after_bind(); });
-    for (int i = 0; i < 500 && !platform.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/seal";
+    testing::PlatformServer platform(std::string(R"({"code":0,"msg":"ok","data":)") + c.data + "}");
+    const std::string url = platform.BaseUrl() + "/seal";
     SetModule("SERVER", "SaasUrl", url);
     SetModule("SERVER", "SaasNewUrl", url);
     auto service = OpenService();
@@ -175,8 +166,6 @@ TEST_F(SealInfoTest, NumericPlatformMembersReadAsText) {
     if (c.result == 0) {
       EXPECT_EQ(Utf8(service->GetSealCode()), c.sealCode) << c.data;
     }
-    platform.stop();
-    thread.join();
   }
 }
 

@@ -12,14 +12,13 @@
 namespace sealservice {
 namespace {
 
-// A text as the configured ANSI code page carries it (characters it lacks become "?"), in
-// UTF-8 for the JSON writer. Handing the writer the code page's own bytes would not do: in
-// double-byte pages a trail byte can be 0x5C, which the writer escapes as a backslash.
-std::string Ansi(const std::u16string& text) {
-  return platform::Utf16ToUtf8Lossy(platform::AnsiToWide(platform::WideToAnsi(text)));
-}
-
+// ANSI code page bytes in UTF-8 for the JSON writer. Handing the writer the code page's own
+// bytes would not do: in double-byte pages a trail byte can be 0x5C, which the writer escapes
+// as a backslash.
 std::string AnsiBytes(const std::string& narrow) { return platform::Utf16ToUtf8Lossy(platform::AnsiToWide(narrow)); }
+
+// A text as the configured ANSI code page carries it (characters it lacks become "?").
+std::string Ansi(const std::u16string& text) { return AnsiBytes(platform::WideToAnsi(text)); }
 
 std::string Probe(void (*probe)(char*)) {
   char buffer[kIdentityBufferSize] = {};

@@ -105,8 +105,7 @@ class CSignVEMO final : public ISign {
   bool ClientTypeIsSaas();
   // The key information JSON's "keytype" of the current certificate; empty when unreadable.
   std::string ReadKeyTypeText();
-  // Reads the current certificate's seal data (SM2 keys); false when there is none.
-  // The seal DER of the current slot: 0, or the key library's code (kNoSealData when the slot
+  // The seal DER of the current slot (SM2 keys): 0, or the key library's code (kNoSealData when the slot
   // has no seal, kSlotCorrupt when it is damaged).
   int ReadSealData(std::vector<unsigned char>& data);
   // Tells the user that the current key slot is damaged; answers kSignFailed.

@@ -225,12 +225,13 @@ TEST_F(Sm2Test, TimeStampFieldIsWrittenExplicitAndReadInBothForms) {
   EXPECT_TRUE(std::equal(explicitTail.begin(), explicitTail.end(), written.end() - explicitTail.size()));
 
   // The implicit form of earlier releases: 80 06 00 <token>.
-  Bytes body = der::Concat({tbs, der::Octets(cert), der::Oid(kSm2WithSm3Oid), der::BitString(value)});
+  const Bytes head = der::Concat({tbs, der::Octets(cert), der::Oid(kSm2WithSm3Oid), der::BitString(value)});
+  Bytes body = head;
   const Bytes implicitTail = {0x80, 0x06, 0x00, 0x30, 0x03, 0x02, 0x01, 0x05};
   body.insert(body.end(), implicitTail.begin(), implicitTail.end());
   const Bytes earlier = der::Tlv(der::kSequence, body);
   // An explicit [0] whose content is not a BIT STRING is malformed.
-  Bytes wrongInner = der::Concat({tbs, der::Octets(cert), der::Oid(kSm2WithSm3Oid), der::BitString(value)});
+  Bytes wrongInner = head;
   const Bytes octetsInside = der::Tlv(der::kContext0, der::Octets(token));
   wrongInner.insert(wrongInner.end(), octetsInside.begin(), octetsInside.end());
   const Bytes malformed = der::Tlv(der::kSequence, wrongInner);

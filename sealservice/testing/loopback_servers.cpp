@@ -89,4 +89,18 @@ VerifyServer::~VerifyServer() {
 
 std::string VerifyServer::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/verify"; }
 
+PlatformServer::PlatformServer(std::string reply) : reply_(std::move(reply)) {
+  server_.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_content(reply_, "application/json");
+  });
+  port_ = Serve(server_, thread_);
+}
+
+PlatformServer::~PlatformServer() {
+  server_.stop();
+  thread_.join();
+}
+
+std::string PlatformServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
 }  // namespace sealservice::testing
