@@ -56,8 +56,10 @@ bool AddKeyIdExt(X509* cert, const std::string& keyId) {
 
 enum class CertKind { kAuthority, kSigning, kEncryption };
 
-X509Ptr MakeCert(EVP_PKEY* key, X509_NAME* subject, int days, X509* issuerCert, EVP_PKEY* issuerKey, CertKind kind,
-                 const std::string& keyId) {
+// Validity runs from a minute before `issued` for `days` days, so that certificates and a seal
+// made together carry the same times to the second.
+X509Ptr MakeCert(EVP_PKEY* key, X509_NAME* subject, std::time_t issued, int days, X509* issuerCert, EVP_PKEY* issuerKey,
+                 CertKind kind, const std::string& keyId) {
   X509Ptr cert(X509_new());
   unsigned char serial[16];
   if (!cert || RAND_bytes(serial, sizeof serial) != 1) return nullptr;
@@ -67,8 +69,8 @@ X509Ptr MakeCert(EVP_PKEY* key, X509_NAME* subject, int days, X509* issuerCert, 
   AsnIntegerPtr sn(BN_to_ASN1_INTEGER(bn.get(), nullptr));
   X509* issuer = issuerCert != nullptr ? issuerCert : cert.get();
   bool ok = sn && X509_set_version(cert.get(), 2) && X509_set_serialNumber(cert.get(), sn.get()) &&
-            X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60) &&
-            X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(days) * 86400) &&
+            X509_time_adj_ex(X509_getm_notBefore(cert.get()), 0, -60, &issued) &&
+            X509_time_adj_ex(X509_getm_notAfter(cert.get()), days, 0, &issued) &&
             X509_set_subject_name(cert.get(), subject) &&
             X509_set_issuer_name(cert.get(), issuerCert != nullptr ? X509_get_subject_name(issuerCert) : subject) &&
             X509_set_pubkey(cert.get(), key) && AddExt(cert.get(), issuer, NID_subject_key_identifier, "hash");
@@ -201,7 +203,7 @@ ProvisionResult CreateAuthority(const std::string& caDir, const AuthorityOptions
   if (FileExists(JoinPath(caDir, kAuthorityCertFile))) return Fail("an authority already exists in " + caDir);
   if (!IsDirectory(caDir) && ::mkdir(caDir.c_str(), 0700) != 0) return Fail("cannot create folder " + caDir);
   PkeyPtr key = GenerateKey(o.algorithm);
-  X509Ptr cert = key ? MakeCert(key.get(), subject.get(), o.days, nullptr, nullptr, CertKind::kAuthority, {}) : nullptr;
+  X509Ptr cert = key ? MakeCert(key.get(), subject.get(), std::time(nullptr), o.days, nullptr, nullptr, CertKind::kAuthority, {}) : nullptr;
   if (!cert) return Fail("cannot make the authority certificate");
   BioPtr bio(BIO_new(BIO_s_mem()));
   char* pem = nullptr;
@@ -238,8 +240,10 @@ ProvisionResult CreateSlot(const std::string& deviceDir, const SlotOptions& o) {
   PkeyPtr key = GenerateKey(o.algorithm);
   PkeyPtr encKey = GenerateKey(o.algorithm);
   if (!key || !encKey) return Fail("cannot generate the key pairs");
-  X509Ptr cert = MakeCert(key.get(), subject.get(), o.days, caCert.get(), caKey.get(), CertKind::kSigning, o.keyId);
-  X509Ptr encCert = MakeCert(encKey.get(), subject.get(), o.days, caCert.get(), caKey.get(), CertKind::kEncryption, {});
+  const std::time_t issued = std::time(nullptr);
+  X509Ptr cert = MakeCert(key.get(), subject.get(), issued, o.days, caCert.get(), caKey.get(), CertKind::kSigning, o.keyId);
+  X509Ptr encCert =
+      MakeCert(encKey.get(), subject.get(), issued, o.days, caCert.get(), caKey.get(), CertKind::kEncryption, {});
   if (!cert || !encCert) return Fail("cannot make the certificates");
   Bytes p8 = EncryptPrivateKey(key.get(), o.pin, o.kdfIterations);
   Bytes encP8 = EncryptPrivateKey(encKey.get(), o.pin, o.kdfIterations);
@@ -252,8 +256,8 @@ ProvisionResult CreateSlot(const std::string& deviceDir, const SlotOptions& o) {
     info.kind = o.sealKind;
     info.name = o.sealName;
     info.certs.push_back(CertToDer(cert.get()));
-    info.createDate = std::time(nullptr);
-    info.validStart = info.createDate - 60;
+    info.createDate = issued;
+    info.validStart = issued - 60;
     info.validEnd = info.createDate + static_cast<std::time_t>(o.days) * 86400;
     info.pictureType = o.sealPictureType;
     info.picture = o.sealPicture;
