@@ -25,7 +25,10 @@ std::string Narrow(std::u16string_view text) {
   return utf8 ? *utf8 : std::string("?");
 }
 
-std::string NameTag(const Control& c) {
+// What a control shows as its text; a control without text shows its name in braces, so a
+// person still has a word to name it by.
+std::string ShownText(const Control& c) {
+  if (!c.GetText().empty()) return Narrow(c.GetText());
   const std::u16string name = c.GetName();
   return name.empty() ? std::string() : "{" + Narrow(name) + "}";
 }
@@ -108,21 +111,22 @@ void Render(Control& c, std::vector<std::string>& lines) {
       return;
     }
     case ControlKind::kButton:
-      lines.push_back("[" + Join({Narrow(c.GetText()), NameTag(c)}) + "]");
+      lines.push_back("[" + ShownText(c) + "]");
       return;
     case ControlKind::kCheckBox:
     case ControlKind::kOption:
-      lines.push_back(Join({CheckMark(c), Narrow(c.GetText()), NameTag(c)}));
+      lines.push_back(Join({CheckMark(c), ShownText(c)}));
       return;
     case ControlKind::kEdit: {
       std::string shown = c.IsPassword() ? std::string(c.GetText().size(), '*') : Narrow(c.GetText());
-      lines.push_back(Join({NameTag(c), "\"" + shown + "\""}));
+      lines.push_back("\"" + shown + "\"");
       return;
     }
     case ControlKind::kList:
     case ControlKind::kCombo: {
       auto& list = static_cast<ListControl&>(c);
-      lines.push_back(Join({NameTag(c), std::to_string(c.GetCount()) + (c.kind() == ControlKind::kList ? " rows" : " entries")}));
+      const size_t n = c.GetCount();
+      lines.push_back(std::to_string(n) + (c.kind() == ControlKind::kList ? (n == 1 ? " row" : " rows") : (n == 1 ? " entry" : " entries")));
       for (size_t i = 0; i < c.GetCount(); ++i) {
         const bool current = static_cast<int>(i) == list.GetCurSel();
         lines.push_back(std::string(current ? " > " : "   ") + std::to_string(i + 1) + ") " + RowText(*c.GetItemAt(i)));

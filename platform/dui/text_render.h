@@ -2,7 +2,8 @@
 // controls in skin order. A horizontal layout shares one line; check boxes show [x] or [ ];
 // PIN fields are masked; combo entries and list rows are numbered from 1, the current one
 // marked with '>'; a check box drawn with a check image ("check.png", "uncheck.png") shows
-// what the image shows, as a user would see it. Control names are shown in braces so the user can name them in commands.
+// what the image shows, as a user would see it. Controls show the texts a person sees, not
+// their names; only a button or box without text shows its name, in braces.
 #pragma once
 
 #include <string>
