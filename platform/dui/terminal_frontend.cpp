@@ -218,9 +218,11 @@ std::string KeysLine(const SkinWindow& window) {
   return line;
 }
 
-bool TerminalFrontend::ReadLine(std::string& line, bool hidden) {
-  // Only the process's own standard input can be a terminal whose echo we switch off.
+bool TerminalFrontend::ReadLine(std::string& line, bool hidden, const std::string& prompt) {
+  // Only the process's own standard input can be a terminal whose echo we switch off. Echo
+  // goes off before the prompt appears, so nothing typed after it is shown.
   HiddenInput quiet(hidden && &in_ == &std::cin);
+  if (!prompt.empty()) out_ << prompt << std::flush;
   if (!std::getline(in_, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (hidden) out_ << '\n';
@@ -231,8 +233,7 @@ int TerminalFrontend::RunModal(SkinWindow& window) {
   out_ << RenderWindow(window) << KeysLine(window) << '\n' << std::flush;
   std::string line;
   while (!window.IsClosed()) {
-    out_ << "> " << std::flush;
-    if (!ReadLine(line, false)) {
+    if (!ReadLine(line, false, "> ")) {
       window.KeyDown(kVkEscape);
       if (!window.IsClosed()) window.Close(-1);
       out_ << '\n';
@@ -377,8 +378,8 @@ std::string TerminalFrontend::TypeInto(SkinWindow& window, Control& edit, const 
   if (edit.kind() != ControlKind::kEdit) return "\"" + shownAs + "\" does not take typed text.";
   if (!textGiven) {
     const std::string called = Called(edit);
-    out_ << (called.empty() ? shownAs : called) << (edit.IsPassword() ? " (not shown): " : ": ") << std::flush;
-    if (!ReadLine(text, edit.IsPassword())) return {};
+    const std::string prompt = (called.empty() ? shownAs : called) + (edit.IsPassword() ? " (not shown): " : ": ");
+    if (!ReadLine(text, edit.IsPassword(), prompt)) return {};
   }
   const bool typed = window.TypeText(&edit, Widen(text));
   Wipe(text);
@@ -412,9 +413,8 @@ int TerminalFrontend::MessageBox(const SkinWindow* /*owner*/, std::u16string_vie
     out_ << std::flush;
     return kIdOk;
   }
-  out_ << "ok / cancel? " << std::flush;
   std::string answer;
-  if (!ReadLine(answer, false)) return kIdCancel;
+  if (!ReadLine(answer, false, "ok / cancel? ")) return kIdCancel;
   return answer.empty() || answer == "ok" || answer == "y" || answer == "yes" ? kIdOk : kIdCancel;
 }
 

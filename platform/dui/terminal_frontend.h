@@ -47,7 +47,8 @@ class TerminalFrontend : public Frontend {
   void ReportError(std::u16string_view text) override;
 
  private:
-  bool ReadLine(std::string& line, bool hidden);
+  // Prints |prompt| and reads one line; |hidden| reads it without echo on a terminal.
+  bool ReadLine(std::string& line, bool hidden, const std::string& prompt);
   // Runs one command line. Returns an empty text when it was carried out, else one line
   // saying why not.
   std::string Execute(SkinWindow& window, const std::string& line);

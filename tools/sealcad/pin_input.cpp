@@ -34,7 +34,7 @@ std::optional<std::string> PromptWithoutEcho() {
 
 }  // namespace
 
-bool ReadPin(const PinSource& source, std::optional<std::string>* pin, std::string* error) {
+bool ReadPin(const PinSource& source, std::optional<std::string>* pin, std::string* error, bool askOnTerminal) {
   pin->reset();
   if (source.file) {
     std::ifstream in(*source.file, std::ios::binary);
@@ -59,6 +59,6 @@ bool ReadPin(const PinSource& source, std::optional<std::string>* pin, std::stri
     *pin = env;
     return true;
   }
-  if (isatty(STDIN_FILENO) == 1) *pin = PromptWithoutEcho();
+  if (askOnTerminal && isatty(STDIN_FILENO) == 1) *pin = PromptWithoutEcho();
   return true;
 }

@@ -1,5 +1,7 @@
 // sealcad sign: runs the module's sign command on one drawing, answering the signing dialog
-// and the two point prompts from the options, and prints the name of the stored seal.
+// and the two point prompts from the options, and prints the name of the stored seal. On a
+// terminal the signing dialog is shown to the person unless the options answer all of it
+// (certificate, layers and a PIN source); what the options do answer is filled in first.
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +10,9 @@
 
 #include "host/runtime/document_manager.h"
 #include "host/runtime/text_escape.h"
+#include "platform/dui/dialog_action.h"
 #include "platform/dui/scripted_frontend.h"
+#include "platform/dui/skin_window.h"
 #include "platform/dui/terminal_frontend.h"
 #include "platform/os/codepage.h"
 #include "tools/sealcad/answering_frontend.h"
@@ -86,14 +90,45 @@ int LayerRow(const std::vector<std::u16string>& rows, const std::u16string& laye
   return -1;
 }
 
+// The signing dialog shown to a person at the terminal with the options' answers filled in
+// first; the person checks them, changes what they like and confirms or cancels.
+class PrefilledDialogs : public dui::Frontend {
+ public:
+  PrefilledDialogs(dui::Frontend& person, std::vector<dui::DialogAction> answers)
+      : person_(person), answers_(std::move(answers)) {}
+
+  int RunModal(dui::SkinWindow& window) override {
+    if (window.GetWindowClassName() == "SinglePageSign") {
+      for (const dui::DialogAction& answer : answers_) {
+        const std::string why = dui::ApplyAction(window, answer);
+        if (!why.empty()) std::cerr << "sealcad: " << why << "\n";
+        if (window.IsClosed()) return window.result();
+      }
+      answers_.clear();
+    }
+    return person_.RunModal(window);
+  }
+  int MessageBox(const dui::SkinWindow* owner, std::u16string_view text, std::u16string_view caption,
+                 unsigned type) override {
+    return person_.MessageBox(owner, text, caption, type);
+  }
+  void ReportError(std::u16string_view text) override { person_.ReportError(text); }
+
+ private:
+  dui::Frontend& person_;
+  std::vector<dui::DialogAction> answers_;
+};
+
 }  // namespace
 
 int runSign(const GlobalOptions& global, const ParsedCommand& command) {
   SignRequest request;
   std::string error;
   if (!buildSignRequest(command, &request, &error)) return usageError(error);
+  // A person at a terminal types the PIN inside the signing dialog, after choosing the
+  // certificate it belongs to.
   std::optional<std::string> pin;
-  if (!ReadPin(request.pin, &pin, &error)) return usageError(error);
+  if (!ReadPin(request.pin, &pin, &error, false)) return usageError(error);
 
   const bool interactive = isatty(STDIN_FILENO) == 1;
   AnsweringFrontend host(interactive);
@@ -132,14 +167,13 @@ int runSign(const GlobalOptions& global, const ParsedCommand& command) {
   const std::vector<std::u16string> before = OccupiedSealSlots(doc->database());
   const std::vector<std::u16string> rows = SigningDialogLayers(doc->database());
 
-  dui::ScriptedFrontend scripted(&std::cerr);
-  dui::TerminalFrontend terminal(std::cin, std::cerr);
-  const bool askPerson = interactive && !pin && (!request.cert || !request.layers);
-  if (request.cert) scripted.AddFor("SinglePageSign", dui::DialogAction::SelectItem(u"comboKeyName", *request.cert));
-  if (pin)
-    scripted.AddFor("SinglePageSign", dui::DialogAction::TypeText(u"editKeyPin", platform::Utf8ToUtf16Lossy(*pin)));
+  // The options' answers to the signing dialog, in the order a person would give them: the
+  // certificate first (choosing one empties the PIN field), then the PIN, then the layers.
+  std::vector<dui::DialogAction> answers;
+  if (request.cert) answers.push_back(dui::DialogAction::SelectItem(u"comboKeyName", *request.cert));
+  if (pin) answers.push_back(dui::DialogAction::TypeText(u"editKeyPin", platform::Utf8ToUtf16Lossy(*pin)));
   if (request.layers) {
-    scripted.AddFor("SinglePageSign", dui::DialogAction::Click(u"unprotect"));
+    answers.push_back(dui::DialogAction::Click(u"unprotect"));
     // A row is ticked once however often its layer is named: a second click would untick it.
     std::vector<int> ticked;
     for (const std::string& layer : *request.layers) {
@@ -150,11 +184,18 @@ int runSign(const GlobalOptions& global, const ParsedCommand& command) {
       }
       if (std::find(ticked.begin(), ticked.end(), row) != ticked.end()) continue;
       ticked.push_back(row);
-      scripted.AddFor("SinglePageSign", dui::DialogAction::ToggleRow(u"list_data", row));
+      answers.push_back(dui::DialogAction::ToggleRow(u"list_data", row));
     }
   }
+  const bool answeredAll = request.cert && request.layers && pin;
+  const bool askPerson = interactive && !answeredAll;
+
+  dui::ScriptedFrontend scripted(&std::cerr);
+  dui::TerminalFrontend terminal(std::cin, std::cerr);
+  PrefilledDialogs prefilled(terminal, answers);
+  for (const dui::DialogAction& answer : answers) scripted.AddFor("SinglePageSign", answer);
   scripted.AddFor("SinglePageSign", dui::DialogAction::Click(u"btnOk"));
-  dui::Frontend& dialogs = askPerson ? static_cast<dui::Frontend&>(terminal) : scripted;
+  dui::Frontend& dialogs = askPerson ? static_cast<dui::Frontend&>(prefilled) : scripted;
 
   if (!RunModuleCommand(u"GLOBAL_SIGNATURE", dialogs)) {
     std::cerr << "sealcad: the module did not register GLOBAL_SIGNATURE\n";
