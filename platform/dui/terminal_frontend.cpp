@@ -261,6 +261,10 @@ std::string TerminalFrontend::Execute(SkinWindow& window, const std::string& lin
     window.KeyDown(kVkEscape);
     return {};
   }
+  // Other keys that send control bytes (arrows, function keys) mean nothing here; their bytes
+  // are not printed back, since they would move the cursor.
+  if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }))
+    return "keys such as the arrows do nothing in a dialog; type a command and press Enter (help lists them).";
   const Words parsed(line);
   const std::vector<std::string>& w = parsed.words;
   const std::string& verb = w.front();

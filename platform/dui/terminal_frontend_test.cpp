@@ -217,6 +217,8 @@ TEST(TerminalDialogs, PersonNamesControlsByWhatTheySee) {
        {"4321"}, {u"editKeyPin", u"4321"}},
       {"the ESC key on a line cancels", kSigningSkin, "\x1b\n", 2, {"key:27"}, {}, {}},
       {"the ESC key among spaces", kSigningSkin, " \x1b \n", 2, {"key:27"}, {}, {}},
+      {"an arrow key is refused without echoing its bytes", kSigningSkin, "\x1b[A\n" + esc, 2, {"key:27"},
+       {"keys such as the arrows do nothing in a dialog"}, {"\x1b[A"}},
       {"names still work for scripts", kSigningSkin,
        "select comboKeyName 2\ntoggle 2\ntype editKeyPin 99\nclick checkRememberPin\nbtnOk\n", 1,
        {"itemselect:comboKeyName:1", "click:selectme:selected=false", "textchanged:editKeyPin",
