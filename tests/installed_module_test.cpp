@@ -70,7 +70,8 @@ TEST_F(InstalledModuleTest, AboutPrintsTheAboutDialog) {
   const Outcome o = run("about", "");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.rfind("=== 关于我们 ===\n", 0), 0u) << "the dialog's window text comes first:\n" << o.out;
-  EXPECT_NE(o.out.find("btnOk"), std::string::npos) << o.out;
+  // Its OK button, shown by the text a person sees.
+  EXPECT_NE(o.out.find("[确定]"), std::string::npos) << o.out;
   // Start-up diagnostics of the module stay off standard output.
   EXPECT_EQ(o.out.find("OK\n"), std::string::npos) << o.out;
   EXPECT_NE(o.err.find("OK\n"), std::string::npos) << o.err;
