@@ -1,5 +1,6 @@
 #include "platform/dui/dialog_action.h"
 
+#include "platform/dui/control_labels.h"
 #include "platform/dui/skin_window.h"
 #include "platform/os/codepage.h"
 
@@ -9,14 +10,6 @@ namespace {
 std::string Narrow(const std::u16string& text) {
   auto utf8 = platform::Utf16ToUtf8(text);
   return utf8 ? *utf8 : std::string("?");
-}
-
-Control* FirstCheckable(Control& row) {
-  Control* found = nullptr;
-  row.ForEach([&](Control& c) {
-    if (found == nullptr && c.IsCheckable()) found = &c;
-  });
-  return found;
 }
 
 }  // namespace
@@ -81,7 +74,7 @@ std::string ApplyAction(SkinWindow& window, const DialogAction& action) {
                          ? control->GetItemAt(static_cast<size_t>(action.index))
                          : nullptr;
       if (row == nullptr) return name + " has no row " + std::to_string(action.index) + ".";
-      Control* box = FirstCheckable(*row);
+      Control* box = RowCheckBox(*row);
       if (box == nullptr || !window.Click(box)) {
         return "row " + std::to_string(action.index) + " of " + name + " has no check box.";
       }
