@@ -53,6 +53,9 @@ class AcApDocument {
   std::deque<std::u16string>& queuedStrings() { return queued_; }
 
  private:
+  // The drawing as it was last opened or saved, for AcApDocManager::hasUnsavedChanges.
+  std::size_t cleanHash_ = 0;
+  std::uint64_t cleanSaves_ = 0;
   friend class AcApDocManager;
   std::unique_ptr<AcDbDatabase> database_;
   mutable std::u16string fileNameText_;
@@ -124,6 +127,11 @@ class AcApDocManager {
   // Saves through the host (to `path`, or to the document's file name when empty).
   Acad::ErrorStatus saveDocument(AcApDocument* doc, const std::string& path, std::string* error);
 
+  // True when the drawing differs from what was last read from or saved to its file (by the
+  // host or by a module): what a save would write now is compared with what was written or
+  // read then. A new drawing never saved counts as changed once it differs from the empty one.
+  bool hasUnsavedChanges(AcApDocument* doc) const;
+
   // True once any save of any document has failed, whether the host or a module saved and
   // whether or not the caller looked at the result. Updated by noteSaveResults(), which the
   // command processor calls after every command and message.
@@ -147,6 +155,8 @@ class AcApDocManager {
   bool saveFailed_ = false;
   std::string saveFailureText_;
   void noteSaveFailure(const AcDbDatabase* db);
+  static std::size_t contentHash(AcApDocument* doc);
+  static void markClean(AcApDocument* doc);
   // Takes the drawing lock of `saveTo` for a document opened for writing; the reason the
   // document must be read-only instead, or empty.
   std::string takeForWriting(AcDbDatabase& database, const std::string& saveTo);
