@@ -170,6 +170,20 @@ TEST_F(ShellSessionTest, OpeningAndQuittingWithoutASaveLeavesTheFileByteForByte)
       << changed.out;
 }
 
+TEST_F(ShellSessionTest, SampleCommandsThatDoNothingAreListedOnlyOnRequest) {
+  struct Case {
+    const char* script;
+    bool listed;
+  } cases[] = {{"LIST\n", false}, {"HELP\n", false}, {"LIST VERBOSE\n", true}, {"HELP ALL\n", true}};
+  for (const Case& c : cases) {
+    const Outcome o = sealcad("shell", c.script);
+    EXPECT_EQ(o.status, 0) << c.script << o.err;
+    EXPECT_NE(o.out.find("GLOBAL_SIGNATURE"), std::string::npos) << c.script << o.out;
+    for (const char* sample : {"MyCommand", "MyPickFirst", "MySessionCmd"})
+      EXPECT_EQ(o.out.find(sample) != std::string::npos, c.listed) << c.script << ": " << sample << "\n" << o.out;
+  }
+}
+
 TEST_F(ShellSessionTest, APersonAtATerminalEditsLinesCompletesCommandsAndSeesTheDialogs) {
   sealedCopy("terminal.dxf");
   const std::string before = slurp(path("terminal.dxf"));
