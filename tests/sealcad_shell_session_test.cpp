@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -223,6 +224,48 @@ TEST_F(ShellSessionTest, APersonAtATerminalEditsLinesCompletesCommandsAndSeesThe
   person.type("QUIT\r");
   EXPECT_EQ(person.wait(), 0) << person.shown();
   EXPECT_TRUE(slurp(path("terminal.dxf")) == before) << "nothing saved";
+}
+
+TEST_F(ShellSessionTest, AtATerminalClosingWithUnsavedChangesAsksWhetherToSave) {
+  sealedCopy("asked.dxf");
+  const std::string before = slurp(path("asked.dxf"));
+  struct Case {
+    const char* label;
+    std::vector<std::string> answers;  // to "Save changes to asked.dxf?", in turn
+    bool saved;
+  } cases[] = {
+      {"no", {"n"}, false},
+      {"cancel, then no", {"c", "n"}, false},
+      {"Escape, then no", {"\x1b", "no"}, false},
+      {"yes", {"y"}, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path("asked.dxf"));
+    std::ofstream(path("asked.dxf"), std::ios::binary) << before;
+    sealtest::PtySession person({(*root_ / "prefix/bin/sealcad").string(), "--ukey", "ukey", "shell", "asked.dxf"},
+                                root_->string(),
+                                {"XDG_DATA_HOME=" + (*root_ / "appdata").string(), "LANG=C.UTF-8", "TERM=xterm"});
+    ASSERT_TRUE(person.started());
+    ASSERT_TRUE(person.waitFor("Command: ")) << c.label << person.shown();
+    // Escape, then Enter, cancels a prompt.
+    person.type("IMAGEFRAME\r");
+    ASSERT_TRUE(person.waitFor("Enter image frame setting")) << c.label << person.shown();
+    person.type("\x1b\r");
+    ASSERT_TRUE(person.waitFor("*Cancel*")) << c.label << person.shown();
+    person.type("IMAGEFRAME 2\r");
+    ASSERT_TRUE(person.waitFor("Command: ")) << c.label << person.shown();
+    person.type("QUIT\r");
+    for (const std::string& answer : c.answers) {
+      ASSERT_TRUE(person.waitFor("Save changes to asked.dxf? [Yes/No/Cancel] <Yes>: ")) << c.label << person.shown();
+      person.type(answer + "\r");
+      if (answer == "c" || answer == "\x1b") {
+        ASSERT_TRUE(person.waitFor("Command: ")) << c.label << ": QUIT was cancelled\n" << person.shown();
+        person.type("QUIT\r");
+      }
+    }
+    EXPECT_EQ(person.wait(), 0) << c.label << person.shown();
+    EXPECT_EQ(slurp(path("asked.dxf")) != before, c.saved) << c.label << person.shown();
+  }
 }
 
 }  // namespace
