@@ -169,7 +169,7 @@ void AcApDocManager::noteSaveFailure(const AcDbDatabase* db) {
 void AcApDocManager::noteSaveResults() {
   for (const auto& d : documents_) {
     if (d->database()->lastSaveFailed()) noteSaveFailure(d->database());
-    if (d->database()->impl().savesDone != d->cleanSaves_) markClean(d.get());
+    if (d->tracked_ && d->database()->impl().savesDone != d->cleanSaves_) markClean(d.get());
   }
 }
 
@@ -177,13 +177,15 @@ std::size_t AcApDocManager::contentHash(AcApDocument* doc) {
   return std::hash<std::string>{}(cadhost::dxf::writeDrawing(doc->database()->impl()));
 }
 
-void AcApDocManager::markClean(AcApDocument* doc) {
+void AcApDocManager::markClean(AcApDocument* doc) const {
+  if (!trackChanges_ || doc->isReadOnly()) return;
+  doc->tracked_ = true;
   doc->cleanSaves_ = doc->database()->impl().savesDone;
   doc->cleanHash_ = contentHash(doc);
 }
 
 bool AcApDocManager::hasUnsavedChanges(AcApDocument* doc) const {
-  if (!owns(doc)) return false;
+  if (!owns(doc) || !doc->tracked_ || doc->isReadOnly()) return false;
   if (doc->database()->impl().savesDone != doc->cleanSaves_) markClean(doc);
   return contentHash(doc) != doc->cleanHash_;
 }

@@ -136,6 +136,7 @@ namespace {
 
 TEST_F(DocumentManagerTest, UnsavedChangesAreWhatASaveWouldWriteBeyondTheFile) {
   AcApDocManager* docs = acDocManagerPtr();
+  docs->trackUnsavedChanges(true);
   AcApDocument* made = docs->newDocument();
   ASSERT_EQ(docs->saveDocument(made, scratch("changes.dxf"), nullptr), Acad::eOk);
   ASSERT_EQ(docs->closeDocument(made), Acad::eOk);
@@ -158,6 +159,16 @@ TEST_F(DocumentManagerTest, UnsavedChangesAreWhatASaveWouldWriteBeyondTheFile) {
   AcApDocument* fresh = docs->newDocument();
   EXPECT_FALSE(docs->hasUnsavedChanges(fresh)) << "a new, empty drawing";
   EXPECT_FALSE(docs->hasUnsavedChanges(nullptr));
+
+  AcApDocument* readOnly = nullptr;
+  ASSERT_EQ(docs->openDocument(scratch("changes.dxf"), true, &readOnly, &error), Acad::eOk) << error;
+  readOnly->database()->header().setInt("$IMAGEFRAME", 1);
+  EXPECT_FALSE(docs->hasUnsavedChanges(readOnly)) << "a read-only drawing cannot be saved";
+
+  docs->trackUnsavedChanges(false);
+  AcApDocument* untracked = docs->newDocument();
+  untracked->database()->header().setInt("$IMAGEFRAME", 2);
+  EXPECT_FALSE(docs->hasUnsavedChanges(untracked)) << "opened while nothing was tracked";
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ std::u16string TerminalFrontend::optionsText(std::u16string_view prompt, InputKi
   const std::size_t lt = prompt.rfind(u'<');
   const std::size_t gt = lt == std::u16string_view::npos ? lt : prompt.find(u'>', lt);
   if (gt != std::u16string_view::npos)
-    text += std::u16string(hostText(u"Enter takes ", u"回车取 ")) + std::u16string(prompt.substr(lt + 1, gt - lt - 1)) + u"; ";
+    text += std::u16string(hostText(u"Enter takes ", u"回车取 ")) + std::u16string(prompt.substr(lt + 1, gt - lt - 1)) +
+            std::u16string(hostText(u"; ", u"；"));
   else
     text += std::u16string(hostText(u"Enter gives no value; ", u"回车表示不输入；"));
   text += hostText(u"Escape, then Enter, cancels.\n", u"先按 Esc 再回车取消。\n");

@@ -67,6 +67,7 @@ int runShell(const GlobalOptions& global, const ParsedCommand& command) {
   ScopedDialogFrontend dialogs(interactive ? static_cast<dui::Frontend&>(personDialogs) : scriptDialogs);
 
   HostSession session(frontend, global);
+  acDocManagerPtr()->trackUnsavedChanges(true);
   ShellHostCommands hostCommands(interactive);
 
   std::string message;
