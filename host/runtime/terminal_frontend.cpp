@@ -42,7 +42,8 @@ std::optional<std::string> TerminalFrontend::nextAnswer(std::u16string_view prom
   if (rest_) {
     const std::string line = std::move(*rest_);
     const std::string answer = takeAnswer(line, kind, &rest_);
-    out_ << shownPrompt << answer << "\n" << std::flush;
+    // Shown as if typed at its prompt; a word read without a prompt (LIST VERBOSE) was seen.
+    if (!prompt.empty()) out_ << shownPrompt << answer << "\n" << std::flush;
     return answer;
   }
   std::vector<std::string> names;

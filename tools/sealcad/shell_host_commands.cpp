@@ -67,8 +67,11 @@ std::u16string_view macroCommand(std::u16string_view macro) {
 
 // A menu label without its keyboard accelerator ("电子签章(&A)" -> "电子签章").
 std::u16string plainLabel(std::u16string label) {
-  const std::size_t amp = label.find(u"(&");
-  if (amp != std::u16string::npos) label.erase(amp, label.find(u')', amp) == std::u16string::npos ? std::u16string::npos : label.find(u')', amp) - amp + 1);
+  const std::size_t open = label.find(u"(&");
+  if (open != std::u16string::npos) {
+    const std::size_t close = label.find(u')', open);
+    label.erase(open, close == std::u16string::npos ? std::u16string::npos : close - open + 1);
+  }
   std::erase(label, u'&');
   return label;
 }
