@@ -47,7 +47,10 @@ class ShellSessionTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_EQ(setupStatus_, 0) << slurp(*root_ / "setup.log"); }
 
-  static std::string dataHome() { return "XDG_DATA_HOME=" + shellQuoted((*root_ / "appdata").string()); }
+  // The host speaks English whatever the caller's locale.
+  static std::string dataHome() {
+    return "LC_ALL= LC_MESSAGES= LANG=C.UTF-8 XDG_DATA_HOME=" + shellQuoted((*root_ / "appdata").string());
+  }
   // Runs the installed sealcad in the workspace with `input` on standard input.
   Outcome sealcad(const std::string& args, const std::string& input = "", const std::string& ukey = "ukey") {
     return sealtest::runIn(*root_, dataHome() + " prefix/bin/sealcad --ukey " + ukey + " " + args, input);
@@ -190,7 +193,7 @@ TEST_F(ShellSessionTest, APersonAtATerminalEditsLinesCompletesCommandsAndSeesThe
   const std::string before = slurp(path("terminal.dxf"));
   sealtest::PtySession person({(*root_ / "prefix/bin/sealcad").string(), "--ukey", "ukey", "shell", "terminal.dxf"},
                               root_->string(),
-                              {"XDG_DATA_HOME=" + (*root_ / "appdata").string(), "LANG=C.UTF-8", "TERM=xterm"});
+                              {"XDG_DATA_HOME=" + (*root_ / "appdata").string(), "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8", "TERM=xterm"});
   ASSERT_TRUE(person.started());
   ASSERT_TRUE(person.waitFor("Command: ")) << person.shown();
 
@@ -244,7 +247,7 @@ TEST_F(ShellSessionTest, AtATerminalClosingWithUnsavedChangesAsksWhetherToSave) 
     std::ofstream(path("asked.dxf"), std::ios::binary) << before;
     sealtest::PtySession person({(*root_ / "prefix/bin/sealcad").string(), "--ukey", "ukey", "shell", "asked.dxf"},
                                 root_->string(),
-                                {"XDG_DATA_HOME=" + (*root_ / "appdata").string(), "LANG=C.UTF-8", "TERM=xterm"});
+                                {"XDG_DATA_HOME=" + (*root_ / "appdata").string(), "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8", "TERM=xterm"});
     ASSERT_TRUE(person.started());
     ASSERT_TRUE(person.waitFor("Command: ")) << c.label << person.shown();
     // Escape, then Enter, cancels a prompt.

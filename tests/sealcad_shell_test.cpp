@@ -36,7 +36,9 @@ class SealcadTest : public ::testing::Test {
 
   // Runs sealcad in the scratch folder with `input` on standard input.
   Outcome run(const std::string& args, const std::string& input = "", const std::string& env = "") {
-    return sealtest::runIn(dir_, env + " " + sealtest::shellQuoted(buildDir() + "/bin/sealcad") + " " + args, input);
+    // The host speaks English unless a test asks otherwise.
+    return sealtest::runIn(dir_, "LC_ALL= LC_MESSAGES= LANG=C " + env + " " + sealtest::shellQuoted(buildDir() + "/bin/sealcad") + " " + args,
+                           input);
   }
   static std::string module() { return sealtest::shellQuoted(buildDir() + "/test-bin/modules/runtime_test_module.arx"); }
   fs::path dir_;
@@ -209,7 +211,7 @@ TEST_F(SealcadTest, HelpDescribesHostAndModuleCommandsInTheLanguageOfTheLocale) 
       {"LANG=zh_CN.UTF-8 LC_ALL=en_US.UTF-8", {"Command: HELP", "Host commands:"}},
   };
   for (const Case& c : cases) {
-    const Outcome r = run("--module " + module() + " shell", "HELP\nFROB\n", std::string("LC_ALL= LC_MESSAGES= ") + c.env);
+    const Outcome r = run("--module " + module() + " shell", "HELP\nFROB\n", c.env);
     for (const char* expected : c.expected)
       EXPECT_NE(r.out.find(expected), std::string::npos) << c.env << ": " << expected << "\n" << r.out;
   }
