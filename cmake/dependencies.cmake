@@ -10,4 +10,5 @@ find_package(benchmark REQUIRED)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(LIBEDIT REQUIRED IMPORTED_TARGET libedit)
 # iconv is part of glibc; nothing to link.

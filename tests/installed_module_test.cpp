@@ -105,7 +105,8 @@ TEST_F(InstalledModuleTest, AboutWithoutTheModuleIsARefusal) {
 }
 
 TEST_F(InstalledModuleTest, ShellListsTheModulesCommandsAndMenu) {
-  const Outcome o = run("shell", "LIST\nQUIT\n");
+  // VERBOSE: the frame's sample commands, which do nothing, are listed too.
+  const Outcome o = run("shell", "LIST VERBOSE\nQUIT\n");
   EXPECT_EQ(o.status, 0) << o.err;
   for (const char* expected : {
            "MyGroup  MyPickFirst / MyPickFirstLocal",

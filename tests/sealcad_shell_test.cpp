@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/testing/shell_helpers.h"
 
@@ -35,7 +36,9 @@ class SealcadTest : public ::testing::Test {
 
   // Runs sealcad in the scratch folder with `input` on standard input.
   Outcome run(const std::string& args, const std::string& input = "", const std::string& env = "") {
-    return sealtest::runIn(dir_, env + " " + sealtest::shellQuoted(buildDir() + "/bin/sealcad") + " " + args, input);
+    // The host speaks English unless a test asks otherwise.
+    return sealtest::runIn(dir_, "LC_ALL= LC_MESSAGES= LANG=C " + env + " " + sealtest::shellQuoted(buildDir() + "/bin/sealcad") + " " + args,
+                           input);
   }
   static std::string module() { return sealtest::shellQuoted(buildDir() + "/test-bin/modules/runtime_test_module.arx"); }
   fs::path dir_;
@@ -158,6 +161,60 @@ TEST_F(SealcadTest, ShellWithoutItsModuleOrImageModuleStillRuns) {
   const Outcome old = run("--module " + sealtest::shellQuoted(buildDir() + "/test-bin/modules/runtime_old_module.arx") + " shell", "");
   EXPECT_EQ(old.status, 1);
   EXPECT_NE(old.err.find("host interface version 18"), std::string::npos) << old.err;
+}
+
+TEST_F(SealcadTest, InAScriptOnlyAnExplicitSaveWritesAndTheNextLineIsNeverAFileName) {
+  ASSERT_EQ(run("--no-module shell", "NEW\nSAVE drawing.dxf\n").status, 0);
+  const std::string before = sealtest::slurp(dir_ / "drawing.dxf");
+  struct Case {
+    const char* label;
+    const char* script;
+    int status;
+    const char* message;
+    const char* written;  // the file the script saves, or nullptr
+  } cases[] = {
+      {"SAVE on its own saves in place", "OPEN drawing.dxf\nIMAGEFRAME 2\nSAVE\nQUIT\n", 0, "Saved drawing.dxf.", "drawing.dxf"},
+      {"QSAVE saves in place", "OPEN drawing.dxf\nIMAGEFRAME 2\nQSAVE\nQUIT\n", 0, "Saved drawing.dxf.", "drawing.dxf"},
+      {"SAVE with a name on its line", "OPEN drawing.dxf\nSAVE copy.dxf\nQUIT\n", 0, "Saved copy.dxf.", "copy.dxf"},
+      {"SAVEAS with a name on its line", "OPEN drawing.dxf\nSAVEAS other.dxf\nQUIT\n", 0, "Saved other.dxf.", "other.dxf"},
+      {"SAVEAS without a name", "OPEN drawing.dxf\nSAVEAS\nQUIT\n", 1, "SAVEAS needs the file name on its own line", nullptr},
+      {"SAVE of a drawing without a name", "NEW\nSAVE\nQUIT\n", 1, "The drawing has no file name yet", nullptr},
+      {"QSAVE of a drawing without a name", "NEW\nQSAVE\nQUIT\n", 1, "SAVEAS needs the file name", nullptr},
+      {"CLOSE with unsaved changes", "OPEN drawing.dxf\nIMAGEFRAME 2\nCLOSE\nQUIT\n", 0,
+       "Changes to drawing.dxf were not saved; its file stays as it was.", nullptr},
+      {"end of input with unsaved changes", "OPEN drawing.dxf\nIMAGEFRAME 2\n", 0,
+       "Changes to drawing.dxf were not saved; its file stays as it was.", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "drawing.dxf", std::ios::binary) << before;
+    for (const char* name : {"copy.dxf", "other.dxf"}) fs::remove(dir_ / name);
+    const Outcome r = run("--no-module shell", c.script);
+    EXPECT_EQ(r.status, c.status) << c.label << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.label << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "QUIT")) << c.label << ": the next line was taken for a file name";
+    const bool drawingWritten = sealtest::slurp(dir_ / "drawing.dxf") != before;
+    EXPECT_EQ(drawingWritten, c.written != nullptr && std::string(c.written) == "drawing.dxf") << c.label;
+    if (c.written) {
+      EXPECT_TRUE(fs::exists(dir_ / c.written)) << c.label;
+    }
+  }
+}
+
+TEST_F(SealcadTest, HelpDescribesHostAndModuleCommandsInTheLanguageOfTheLocale) {
+  struct Case {
+    const char* env;
+    std::vector<const char*> expected;
+  } cases[] = {
+      {"LANG=C", {"Command: HELP", "Host commands:", "QSAVE", "save the current drawing to its own file",
+                  "GLOBAL_HELLO / LOCAL_HELLO", "Test电子签章 > Hello\n", "GLOBAL_BYE / LOCAL_BYE", "Test电子签章 > Bye: Help", "Unknown command \"FROB\". Type HELP"}},
+      {"LANG=zh_CN.UTF-8", {"命令: HELP", "主程序命令：", "将当前图形保存到原文件", "GLOBAL_HELLO / LOCAL_HELLO", "未知命令“FROB”"}},
+      {"LANG=zh_CN.UTF-8 LC_ALL=en_US.UTF-8", {"Command: HELP", "Host commands:"}},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run("--module " + module() + " shell", "HELP\nFROB\n", c.env);
+    for (const char* expected : c.expected)
+      EXPECT_NE(r.out.find(expected), std::string::npos) << c.env << ": " << expected << "\n" << r.out;
+  }
 }
 
 }  // namespace

@@ -243,6 +243,7 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const std::string& path) {
   if (es == Acad::eOk) {
     impl_->fileName = path;
     impl_->lastError.clear();
+    ++impl_->savesDone;
   }
   return es;
 }

@@ -102,6 +102,7 @@ class DatabaseImpl {
   std::vector<AcDbDatabaseReactor*> reactors;
   std::string fileName, lastError;
   bool readOnly = false, saveFailed = false;
+  std::uint64_t savesDone = 0;  // successful saves, so the host can tell a module saved
   // The drawing lock this database holds on the file it writes, from lockFile() until the
   // database is destroyed; a save to another file takes that file's lock along.
   platform::FileLock fileLock;

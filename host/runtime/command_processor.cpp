@@ -6,6 +6,7 @@
 #include "host/runtime/command_stack.h"
 #include "host/runtime/document_manager.h"
 #include "host/runtime/editor.h"
+#include "host/runtime/host_language.h"
 
 namespace {
 
@@ -19,17 +20,17 @@ bool endsAnswer(char16_t c, InputKind kind) { return c == u'\n' || (c == u' ' &&
 void imageFrameCommand() {
   AcApDocument* doc = acDocManagerPtr()->curDocument();
   if (!doc) {
-    acutPrintf(u"\nNo drawing is open.\n");
+    acutPrintf(u"\n%s\n", std::u16string(hostText(u"No drawing is open.", u"没有打开的图形。")).c_str());
     return;
   }
   AcDbHeaderVars& header = doc->database()->header();
   const long long current = header.intValue("$IMAGEFRAME").value_or(1);
   for (;;) {
-    const std::u16string prompt = u"\nEnter image frame setting [0/1/2] <" +
+    const std::u16string prompt = u"\n" + std::u16string(hostText(u"Enter image frame setting", u"输入图像边框设置")) + u" [0/1/2] <" +
                                   std::u16string(1, static_cast<char16_t>(u'0' + (current >= 0 && current <= 2 ? current : 1))) + u">: ";
     const std::optional<std::u16string> answer = hostCommandProcessor().readInput(prompt, InputKind::Word);
     if (!answer) {
-      acutPrintf(u"*Cancel*\n");
+      acutPrintf(u"%s\n", std::u16string(hostText(u"*Cancel*", u"*取消*")).c_str());
       return;
     }
     if (answer->empty()) return;
@@ -37,7 +38,7 @@ void imageFrameCommand() {
       header.setInt("$IMAGEFRAME", (*answer)[0] - u'0');
       return;
     }
-    acutPrintf(u"\nRequires an integer between 0 and 2.");
+    acutPrintf(u"\n%s", std::u16string(hostText(u"Requires an integer between 0 and 2.", u"需要 0 到 2 之间的整数。")).c_str());
   }
 }
 
@@ -76,7 +77,9 @@ bool CommandProcessor::dispatch(std::u16string_view name) {
   }
   const std::optional<AcEdCommandEntry> command = acedRegCmds()->lookup(name);
   if (!command) {
-    acutPrintf(u"\nUnknown command \"%s\".\n", std::u16string(name).c_str());
+    acutPrintf(hostLanguage() == HostLanguage::kChinese ? u"\n未知命令“%s”。输入 HELP 查看命令。\n"
+                                                        : u"\nUnknown command \"%s\". Type HELP for the list of commands.\n",
+               std::u16string(name).c_str());
     return false;
   }
   AcApDocument* locked = nullptr;
@@ -110,7 +113,7 @@ void CommandProcessor::runString(std::u16string_view text) {
   while (!typedAhead_.empty()) {
     const std::optional<std::u16string> name = takeTypedAhead(InputKind::Command);
     if (!name || name->empty()) continue;
-    acutPrintf(u"\nCommand: %s\n", name->c_str());
+    acutPrintf(u"\n%s%s\n", std::u16string(hostText(u"Command: ", u"命令: ")).c_str(), name->c_str());
     if (!dispatch(*name)) typedAhead_.clear();  // the rest was meant for the unknown command
   }
   typedAhead_ = std::move(outer);
@@ -125,7 +128,7 @@ void CommandProcessor::runQueuedStrings() {
     doc->queuedStrings().pop_front();
     runString(text);
   }
-  acutPrintf(u"\nToo many queued commands; the rest were dropped.\n");
+  acutPrintf(u"\n%s\n", std::u16string(hostText(u"Too many queued commands; the rest were dropped.", u"排队的命令过多，其余的已丢弃。")).c_str());
   for (AcApDocument* doc : acDocManagerPtr()->documents()) doc->queuedStrings().clear();
 }
 

@@ -43,6 +43,9 @@ class CommandProcessor {
   // The next answer for a prompt: typed-ahead input first, then the frontend. std::nullopt
   // means cancelled. The prompt is shown on the command line.
   std::optional<std::u16string> readInput(std::u16string_view prompt, InputKind kind);
+  // True when the next readInput is answered from what was already typed (the rest of the
+  // command's line or of a command string), without asking.
+  bool answerWaiting() const { return !typedAhead_.empty() || hostFrontend().answerWaiting(); }
   // True while a command runs.
   bool inCommand() const { return depth_ > 0; }
   // The name of the innermost running command, empty when none.

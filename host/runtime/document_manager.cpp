@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/dxf/drawing_file.h"
+#include "host/dxf/dxf_io.h"
 #include "host/runtime/dynamic_linker.h"
 #include "platform/os/file_lock.h"
 #include "platform/os/codepage.h"
@@ -77,6 +78,8 @@ void AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
   setCurDocument(doc);
   acrxDynamicLinker()->sendToModules(AcRx::kLoadDwgMsg, doc);
   noteSaveResults();
+  // What the modules did on load (a seal picture rebuilt and saved) is not the user's change.
+  if (owns(doc)) markClean(doc);
 }
 
 AcApDocument* AcApDocManager::newDocument() {
@@ -164,8 +167,27 @@ void AcApDocManager::noteSaveFailure(const AcDbDatabase* db) {
 }
 
 void AcApDocManager::noteSaveResults() {
-  for (const auto& d : documents_)
+  for (const auto& d : documents_) {
     if (d->database()->lastSaveFailed()) noteSaveFailure(d->database());
+    if (d->tracked_ && d->database()->impl().savesDone != d->cleanSaves_) markClean(d.get());
+  }
+}
+
+std::size_t AcApDocManager::contentHash(AcApDocument* doc) {
+  return std::hash<std::string>{}(cadhost::dxf::writeDrawing(doc->database()->impl()));
+}
+
+void AcApDocManager::markClean(AcApDocument* doc) const {
+  if (!trackChanges_ || doc->isReadOnly()) return;
+  doc->tracked_ = true;
+  doc->cleanSaves_ = doc->database()->impl().savesDone;
+  doc->cleanHash_ = contentHash(doc);
+}
+
+bool AcApDocManager::hasUnsavedChanges(AcApDocument* doc) const {
+  if (!owns(doc) || !doc->tracked_ || doc->isReadOnly()) return false;
+  if (doc->database()->impl().savesDone != doc->cleanSaves_) markClean(doc);
+  return contentHash(doc) != doc->cleanHash_;
 }
 
 AcApDocManager* acDocManagerPtr() {

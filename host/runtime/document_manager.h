@@ -53,6 +53,10 @@ class AcApDocument {
   std::deque<std::u16string>& queuedStrings() { return queued_; }
 
  private:
+  // The drawing as it was last opened or saved, for AcApDocManager::hasUnsavedChanges.
+  bool tracked_ = false;
+  std::size_t cleanHash_ = 0;
+  std::uint64_t cleanSaves_ = 0;
   friend class AcApDocManager;
   std::unique_ptr<AcDbDatabase> database_;
   mutable std::u16string fileNameText_;
@@ -124,6 +128,16 @@ class AcApDocManager {
   // Saves through the host (to `path`, or to the document's file name when empty).
   Acad::ErrorStatus saveDocument(AcApDocument* doc, const std::string& path, std::string* error);
 
+  // Unsaved changes are tracked only when asked for (an interactive host program), since
+  // telling them costs writing the drawing out in memory on every open and save. Documents
+  // opened before tracking starts report none.
+  void trackUnsavedChanges(bool on) { trackChanges_ = on; }
+  // True when the drawing differs from what was last read from or saved to its file (by the
+  // host or by a module): what a save would write now is compared with what was written or
+  // read then. A new drawing never saved counts as changed once it differs from the empty one.
+  // Always false for a read-only document, which cannot be saved.
+  bool hasUnsavedChanges(AcApDocument* doc) const;
+
   // True once any save of any document has failed, whether the host or a module saved and
   // whether or not the caller looked at the result. Updated by noteSaveResults(), which the
   // command processor calls after every command and message.
@@ -144,9 +158,12 @@ class AcApDocManager {
   AcApDocument* current_ = nullptr;
   std::vector<AcApDocManagerReactor*> reactors_;
   std::chrono::milliseconds lockWait_{0};
+  bool trackChanges_ = false;
   bool saveFailed_ = false;
   std::string saveFailureText_;
   void noteSaveFailure(const AcDbDatabase* db);
+  static std::size_t contentHash(AcApDocument* doc);
+  void markClean(AcApDocument* doc) const;
   // Takes the drawing lock of `saveTo` for a document opened for writing; the reason the
   // document must be read-only instead, or empty.
   std::string takeForWriting(AcDbDatabase& database, const std::string& saveTo);

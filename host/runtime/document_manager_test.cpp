@@ -131,3 +131,44 @@ TEST_F(DocumentManagerTest, SaveFailureIgnoredByACommandIsRemembered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentManagerTest, UnsavedChangesAreWhatASaveWouldWriteBeyondTheFile) {
+  AcApDocManager* docs = acDocManagerPtr();
+  docs->trackUnsavedChanges(true);
+  AcApDocument* made = docs->newDocument();
+  ASSERT_EQ(docs->saveDocument(made, scratch("changes.dxf"), nullptr), Acad::eOk);
+  ASSERT_EQ(docs->closeDocument(made), Acad::eOk);
+
+  AcApDocument* doc = nullptr;
+  std::string error;
+  ASSERT_EQ(docs->openDocument(scratch("changes.dxf"), false, &doc, &error), Acad::eOk) << error;
+  EXPECT_FALSE(docs->hasUnsavedChanges(doc)) << "just opened";
+  AcDbHeaderVars& header = doc->database()->header();
+  const long long frame = header.intValue("$IMAGEFRAME").value_or(1);
+  header.setInt("$IMAGEFRAME", frame == 2 ? 0 : 2);
+  EXPECT_TRUE(docs->hasUnsavedChanges(doc)) << "a header variable changed";
+  ASSERT_EQ(docs->saveDocument(doc, "", nullptr), Acad::eOk);
+  EXPECT_FALSE(docs->hasUnsavedChanges(doc)) << "saved by the host";
+
+  header.setInt("$IMAGEFRAME", frame);
+  ASSERT_EQ(doc->database()->save(), Acad::eOk);
+  EXPECT_FALSE(docs->hasUnsavedChanges(doc)) << "saved by a module, straight through the database";
+
+  AcApDocument* fresh = docs->newDocument();
+  EXPECT_FALSE(docs->hasUnsavedChanges(fresh)) << "a new, empty drawing";
+  EXPECT_FALSE(docs->hasUnsavedChanges(nullptr));
+
+  AcApDocument* readOnly = nullptr;
+  ASSERT_EQ(docs->openDocument(scratch("changes.dxf"), true, &readOnly, &error), Acad::eOk) << error;
+  readOnly->database()->header().setInt("$IMAGEFRAME", 1);
+  EXPECT_FALSE(docs->hasUnsavedChanges(readOnly)) << "a read-only drawing cannot be saved";
+
+  docs->trackUnsavedChanges(false);
+  AcApDocument* untracked = docs->newDocument();
+  untracked->database()->header().setInt("$IMAGEFRAME", 2);
+  EXPECT_FALSE(docs->hasUnsavedChanges(untracked)) << "opened while nothing was tracked";
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/runtime/command_processor.h"
+#include "host/runtime/host_language.h"
 #include "host/runtime/wide_format.h"
 
 namespace {
@@ -60,7 +61,8 @@ int askPoint(const ads_real* base, const ACHAR* prompt, ads_point result) {
     if (!answer) return RTCAN;
     if (answer->empty()) return RTNONE;
     if (parsePoint(*answer, base, result)) return RTNORM;
-    acutPrintf(u"\nPoint or option keyword required.");
+    acutPrintf(u"\n%s\n", std::u16string(hostText(u"Point or option keyword required: type X,Y (or X,Y,Z, or @DX,DY from the base point).",
+                                                   u"需要点或选项关键字：请输入 X,Y（或 X,Y,Z，或相对基点的 @DX,DY）。")).c_str());
   }
 }
 
@@ -101,7 +103,7 @@ int acedGetInt(const ACHAR* prompt, int* result) {
       *result = static_cast<int>(v);
       return RTNORM;
     }
-    acutPrintf(u"\nRequires an integer between -32768 and 32767.");
+    acutPrintf(u"\n%s\n", std::u16string(hostText(u"Requires an integer between -32768 and 32767.", u"需要 -32768 到 32767 之间的整数。")).c_str());
   }
 }
 

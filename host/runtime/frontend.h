@@ -37,6 +37,9 @@ class HostFrontend {
   virtual std::optional<std::u16string> readInput(std::u16string_view prompt, InputKind kind) = 0;
   // True once no more input can come (the script or the input stream has ended).
   virtual bool inputExhausted() const = 0;
+  // True when the line already typed holds more (a value typed after a command name on the
+  // same line), so the next prompt is answered without waiting.
+  virtual bool answerWaiting() const { return false; }
   // Text for the command line, printed as given (the caller supplies line breaks).
   virtual void print(std::u16string_view text) = 0;
   // A modal alert; returns once the user has seen it.

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "host/runtime/editor.h"
+#include "host/runtime/host_language.h"
 #include "host/runtime/scripted_frontend.h"
 #include "host/runtime/terminal_frontend.h"
 
@@ -120,6 +121,54 @@ TEST(TerminalFrontendTest, OkCancelBoxReadsOneAnswer) {
   TerminalFrontend ui(untouched, out, messages, false);
   EXPECT_EQ(ui.messageBox(u"x", u"Error", HOST_MB_OK), HOST_IDOK);
   EXPECT_FALSE(ui.inputExhausted()) << "an OK-only box reads nothing";
+}
+
+TEST(TerminalFrontendTest, QuestionMarkListsWhatThePromptTakesAndAsksAgain) {
+  struct Case {
+    const char* label;
+    const char16_t* prompt;
+    InputKind kind;
+    std::vector<const char*> shown;
+  } cases[] = {
+      {"command names", u"Command: ", InputKind::Command, {"Commands (HELP describes them):", "OPEN", "GLOBAL_SIGNCHECK"}},
+      {"options and default", u"Enter image frame setting [0/1/2] <1>: ", InputKind::Word,
+       {"Options: 0 1 2\n", "Enter takes 1;", "Escape, then Enter, cancels."}},
+      {"a value without options", u"请确定签章位置点：", InputKind::Word, {"a point as X,Y", "Enter gives no value;"}},
+  };
+  setHostLanguage(HostLanguage::kEnglish);
+  for (const Case& c : cases) {
+    std::istringstream in("?\nanswer\n");
+    std::ostringstream out, messages;
+    TerminalFrontend ui(in, out, messages, true);
+    ui.setCommandNames([] { return std::vector<std::u16string>{u"OPEN", u"GLOBAL_SIGNCHECK"}; });
+    EXPECT_EQ(ui.readInput(c.prompt, c.kind), u"answer") << c.label;
+    for (const char* expected : c.shown) EXPECT_NE(out.str().find(expected), std::string::npos) << c.label << ": " << out.str();
+  }
+  std::istringstream in("?\n");
+  std::ostringstream out, messages;
+  TerminalFrontend ui(in, out, messages, true);
+  EXPECT_EQ(ui.readInput(u"File name: ", InputKind::Line), u"?") << "a line may be just a question mark";
+}
+
+TEST(HostLanguageTest, AChineseLocaleInTheFirstVariableSetGivesChinese) {
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    HostLanguage expected;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, HostLanguage::kEnglish},
+      {nullptr, nullptr, "zh_CN.UTF-8", HostLanguage::kChinese},
+      {nullptr, nullptr, "en_US.UTF-8", HostLanguage::kEnglish},
+      {nullptr, "zh_TW.UTF-8", "en_US.UTF-8", HostLanguage::kChinese},
+      {"C", "zh_CN.UTF-8", "zh_CN.UTF-8", HostLanguage::kEnglish},
+      {"", "", "zh_CN.GBK", HostLanguage::kChinese},
+      {"zh", nullptr, nullptr, HostLanguage::kChinese},
+      {"z", nullptr, nullptr, HostLanguage::kEnglish},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(languageOfLocale(c.lcAll, c.lcMessages, c.lang), c.expected)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/sealcad/module_run.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,3 +52,11 @@ bool RunModuleCommand(const std::u16string& command, dui::Frontend& dialogs) {
 }
 
 std::string ModulePath(const GlobalOptions& global) { return global.module ? *global.module : defaultModulePath(); }
+
+VerificationReportFn FindVerificationReport(const std::string& modulePath) {
+  void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return nullptr;
+  auto fn = reinterpret_cast<VerificationReportFn>(dlsym(handle, "ArxVemoCadVerificationReport"));
+  dlclose(handle);  // drops only the reference taken above
+  return fn;
+}

@@ -18,3 +18,8 @@ bool RunModuleCommand(const std::u16string& command, dui::Frontend& dialogs);
 
 // The path of the module the session loaded (for looking up its exported functions).
 std::string ModulePath(const GlobalOptions& global);
+
+// The module's exported report of its last verification (JSON text), or nullptr when the
+// loaded module at `modulePath` exports none. The module must already be loaded.
+using VerificationReportFn = const char* (*)();
+VerificationReportFn FindVerificationReport(const std::string& modulePath);

@@ -1,6 +1,5 @@
 // sealcad verify: opens each drawing read-only, runs the module's verify command (its dialog
 // closed at once) and reports what the module found, as text or as JSON.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,17 +47,6 @@ void PassTrustAnchors(const std::vector<std::string>& paths) {
   setenv("SEALCAD_TRUST", joined.c_str(), 1);
 }
 
-using ReportFn = const char* (*)();
-
-// The module's exported report function; the module is already loaded, so this only finds it.
-ReportFn FindReport(const std::string& modulePath) {
-  void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return nullptr;
-  auto fn = reinterpret_cast<ReportFn>(dlsym(handle, "ArxVemoCadVerificationReport"));
-  dlclose(handle);  // drops only the reference taken above
-  return fn;
-}
-
 }  // namespace
 
 int runVerify(const GlobalOptions& global, const ParsedCommand& command) {
@@ -70,7 +58,7 @@ int runVerify(const GlobalOptions& global, const ParsedCommand& command) {
   ScriptedFrontend host(&std::cerr, &std::cerr);
   HostSession session(host, global);
   if (!LoadModuleOrSay(session, "verify")) return session.finish(kExitRefused);
-  const ReportFn report = FindReport(ModulePath(global));
+  const VerificationReportFn report = FindVerificationReport(ModulePath(global));
   if (report == nullptr) {
     std::cerr << "sealcad: the module does not report verification results\n";
     return session.finish(kExitRefused);

@@ -6,12 +6,15 @@
 #include "host/runtime/command_stack.h"
 #include "host/runtime/document_manager.h"
 #include "host/runtime/dynamic_linker.h"
+#include "host/runtime/host_language.h"
 
 void RuntimeTest::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "runtime-test-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   folder_ = pattern;
   previous_ = setHostFrontend(&ui);
+  // The host's texts the tests look for are the English ones, whatever the locale.
+  setHostLanguage(HostLanguage::kEnglish);
 }
 
 void RuntimeTest::TearDown() {
