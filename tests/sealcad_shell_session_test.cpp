@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,6 +199,7 @@ TEST_F(ShellSessionTest, APersonAtATerminalEditsLinesCompletesCommandsAndSeesThe
   ASSERT_TRUE(person.waitFor("Command: ")) << person.shown();
 
   // Tab completes a command name; HELP lists the host's and the module's commands.
+  ASSERT_TRUE(person.waitForKeyByKey());
   person.type("HE\t\r");
   ASSERT_TRUE(person.waitFor("Host commands:")) << person.shown();
   ASSERT_TRUE(person.waitFor("GLOBAL_SIGNATURE / LOCAL_SIGNATURE")) << person.shown();
@@ -211,22 +213,100 @@ TEST_F(ShellSessionTest, APersonAtATerminalEditsLinesCompletesCommandsAndSeesThe
 
   // Editing: a stray first letter removed at the line's start (Ctrl-A, Ctrl-D), a typo mended
   // with Backspace, the end reached again with Ctrl-E.
+  ASSERT_TRUE(person.waitForKeyByKey()) << "the line editor reads key by key";
   person.type("xGLOBAL_SIGNCHECQ\x7f\x01\x04\x05K\r");
   ASSERT_TRUE(person.waitFor("=== 签章验证 ===")) << "the verification dialog is shown\n" << person.shown();
-  ASSERT_TRUE(person.waitFor("{btnSignOk}")) << person.shown();
+  ASSERT_TRUE(person.waitFor("[撤销签章]")) << person.shown();
   person.type("esc\r");
   ASSERT_TRUE(person.waitFor("Command: ")) << person.shown();
 
   // Up brings back the last command.
+  ASSERT_TRUE(person.waitForKeyByKey());
   person.type("\x1b[A\r");
   ASSERT_TRUE(person.waitFor("=== 签章验证 ===")) << "history recalled GLOBAL_SIGNCHECK\n" << person.shown();
-  ASSERT_TRUE(person.waitFor("{btnSignOk}")) << person.shown();
+  ASSERT_TRUE(person.waitFor("[撤销签章]")) << person.shown();
   person.type("esc\r");
   ASSERT_TRUE(person.waitFor("Command: ")) << person.shown();
 
   person.type("QUIT\r");
   EXPECT_EQ(person.wait(), 0) << person.shown();
   EXPECT_TRUE(slurp(path("terminal.dxf")) == before) << "nothing saved";
+}
+
+// The number a terminal dialog shows before the list row `text` ("  4) [x]  WALLS"), or "".
+std::string RowNumber(const std::string& shown, const std::string& text) {
+  std::smatch m;
+  const std::regex row("(\\d+)\\) \\[[x ]\\]  " + text + "\r?\n");
+  return std::regex_search(shown, m, row) ? m[1].str() : std::string();
+}
+
+// A person at the terminal seals with the second certificate on two layers, then revokes the
+// drawing's earlier seal from the verification dialog and saves: everything is chosen by what
+// the dialogs show, and the saved file verifies.
+TEST_F(ShellSessionTest, APersonSignsVerifiesRevokesAndSavesAtATerminal) {
+  sealedCopy("person.dxf");  // seal 1: the first certificate (张工), every layer
+  sealtest::PtySession person({(*root_ / "prefix/bin/sealcad").string(), "--ukey", "ukey", "shell", "person.dxf"},
+                              root_->string(),
+                              {"XDG_DATA_HOME=" + (*root_ / "appdata").string(), "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8", "TERM=xterm"});
+  ASSERT_TRUE(person.started());
+  ASSERT_TRUE(person.waitFor("Command: ")) << person.shown();
+
+  person.type("GLOBAL_SIGNATURE\r");
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  const std::string dialog = person.shown();
+  const std::string walls = RowNumber(dialog, "WALLS");
+  const std::string doors = RowNumber(dialog, "DOORS");
+  ASSERT_FALSE(walls.empty() || doors.empty()) << dialog;
+  person.type("证书 2\r");
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  person.type("全部不保护\r");
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  person.type("保护图层 " + walls + " " + doors + "\r");
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  person.type("pin\r");
+  ASSERT_TRUE(person.waitFor("(not shown): ")) << person.shown();
+  person.type("135790\r");
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  person.type("确定\r");
+  ASSERT_TRUE(person.waitFor("请确定签章位置点：")) << person.shown();
+  person.type("100,100\r");
+  ASSERT_TRUE(person.waitFor("请确定签章矩形对角点：")) << person.shown();
+  person.type("2000,2000\r");
+  ASSERT_TRUE(person.waitFor("Command: ")) << person.shown();
+
+  person.type("GLOBAL_SIGNCHECK\r");
+  ASSERT_TRUE(person.waitFor("签章总数:  2")) << person.shown();
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  person.type("1\r");  // the earlier seal
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  person.type("撤销签章\r");
+  ASSERT_TRUE(person.waitFor("keys:")) << "its holder logs in\n" << person.shown();
+  person.type("pin\r");
+  ASSERT_TRUE(person.waitFor("(not shown): ")) << person.shown();
+  person.type("135790\r");
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  person.type("确定\r");
+  ASSERT_TRUE(person.waitFor("签章总数:  1")) << "the revoked seal is gone from the list\n" << person.shown();
+  ASSERT_TRUE(person.waitFor("keys:")) << person.shown();
+  person.type("确定\r");
+  ASSERT_TRUE(person.waitFor("Command: ")) << person.shown();
+
+  person.type("QSAVE\r");
+  ASSERT_TRUE(person.waitFor("Saved person.dxf.")) << person.shown();
+  person.type("QUIT\r");
+  EXPECT_EQ(person.wait(), 0) << person.shown();
+  EXPECT_EQ(person.shown().find("135790"), std::string::npos) << "the PIN is never shown";
+
+  int status = -1;
+  const Json::Value drawing = verifyJson("person.dxf", &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(drawing["total"].asInt(), 1) << drawing;
+  const Json::Value& seal = drawing["seals"][0];
+  EXPECT_TRUE(seal["valid"].asBool()) << seal["reason"];
+  EXPECT_EQ(seal["signer"]["holder"].asString(), "李工") << "the second certificate signed";
+  std::vector<std::string> layers;
+  for (const Json::Value& layer : seal["layers"]) layers.push_back(layer.asString());
+  EXPECT_EQ(layers, (std::vector<std::string>{"WALLS", "DOORS"}));
 }
 
 TEST_F(ShellSessionTest, AtATerminalClosingWithUnsavedChangesAsksWhetherToSave) {

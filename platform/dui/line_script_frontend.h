@@ -1,6 +1,6 @@
 // A frontend for dialogs answered by a script on a stream (sealcad's shell reading standard
 // input that is not a terminal): the same one-line commands a person types at the terminal
-// frontend (dialog_command.h), one per line.
+// frontend (terminal_frontend.h), one per line, read by the same code.
 //
 // Each modal window takes lines until it closes; the next line belongs to whoever reads after
 // it (the host's command line). The window's text picture is written when it opens and again
@@ -11,29 +11,13 @@
 // message box is cancelled. The streams must outlive the frontend.
 #pragma once
 
-#include <istream>
-#include <ostream>
-#include <string>
-
-#include "platform/dui/frontend.h"
+#include "platform/dui/terminal_frontend.h"
 
 namespace dui {
 
-class LineScriptFrontend : public Frontend {
+class LineScriptFrontend : public TerminalFrontend {
  public:
-  LineScriptFrontend(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
-
-  int RunModal(SkinWindow& window) override;
-  int MessageBox(const SkinWindow* owner, std::u16string_view text, std::u16string_view caption,
-                 unsigned type) override;
-  void ReportError(std::u16string_view text) override;
-
- private:
-  bool ReadLine(std::string& line);
-  void Run(SkinWindow& window, const std::string& line);
-
-  std::istream& in_;
-  std::ostream& out_;
+  LineScriptFrontend(std::istream& in, std::ostream& out) : TerminalFrontend(in, out, true) {}
 };
 
 }  // namespace dui

@@ -89,9 +89,11 @@ TEST_F(LineScriptFrontendTest, MistakesAreSaidAndTheEndOfInputPressesEscape) {
       {"end of input", "", 2, "> (end of input: escape)"},
       {"escape word", "esc\n", 2, "> esc\n"},
       {"enter key", "key enter\n", 1, "> key enter\n"},
-      {"unknown control", "nosuch\nesc\n", 2, "the dialog has no control named nosuch."},
-      {"not understood", "select comboKeyName zero\nesc\n", 2, "not understood; commands:"},
-      {"help", "help\nesc\n", 2, "commands: NAME"},
+      {"unknown control", "nosuch\nesc\n", 2, "nothing in this dialog is called \"nosuch\""},
+      {"not understood", "select comboKeyName zero\nesc\n", 2, "commands: LABEL"},
+      {"help", "help\nesc\n", 2, "commands, one per line"},
+      {"label pressed", "确定\n", 1, "> 确定\n"},
+      {"PIN by its word, echoed as stars", "pin 4321\nesc\n", 2, "> pin ******\n"},
       {"type without text at the end", "type editNote\n", 2, "> (end of input: escape)"},
   };
   for (const Case& c : cases) {

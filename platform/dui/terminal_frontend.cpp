@@ -221,34 +221,59 @@ std::string KeysLine(const SkinWindow& window) {
 bool TerminalFrontend::ReadLine(std::string& line, bool hidden, const std::string& prompt) {
   // Only the process's own standard input can be a terminal whose echo we switch off. Echo
   // goes off before the prompt appears, so nothing typed after it is shown.
-  HiddenInput quiet(hidden && &in_ == &std::cin);
-  if (!prompt.empty()) out_ << prompt << std::flush;
+  HiddenInput quiet(hidden && !transcript_ && &in_ == &std::cin);
+  if (!prompt.empty() && !transcript_) out_ << prompt << std::flush;
   if (!std::getline(in_, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (hidden) out_ << '\n';
+  if (hidden && !transcript_) out_ << '\n';
   return true;
 }
 
+void TerminalFrontend::Render(const SkinWindow& window) {
+  out_ << RenderWindow(window);
+  if (!transcript_) out_ << KeysLine(window) << '\n';
+}
+
+void TerminalFrontend::Transcribe(const std::string& shown) {
+  if (transcript_) out_ << "> " << shown << '\n';
+}
+
+std::string TerminalFrontend::Echoed(const SkinWindow& window, const std::string& line) const {
+  const Words parsed(line);
+  const std::vector<std::string>& w = parsed.words;
+  // The word that names the field, when the line types text given on it.
+  size_t field = w.size() >= 3 && w[0] == "type" ? 1 : w.size() >= 2 && w[0] != "type" ? 0 : w.size();
+  if (field == w.size()) return line;
+  std::string unused;
+  const Control* c = Resolve(window, w[field], &unused);
+  if (c == nullptr || c->kind() != ControlKind::kEdit || !c->IsPassword()) return line;
+  return line.substr(0, parsed.restAt[field]) + "******";
+}
+
 int TerminalFrontend::RunModal(SkinWindow& window) {
-  out_ << RenderWindow(window) << KeysLine(window) << '\n' << std::flush;
+  Render(window);
+  out_ << std::flush;
   std::string line;
   while (!window.IsClosed()) {
     if (!ReadLine(line, false, "> ")) {
+      out_ << (transcript_ ? "> (end of input: escape)\n" : "\n");
       window.KeyDown(kVkEscape);
       if (!window.IsClosed()) window.Close(-1);
-      out_ << '\n';
+      out_ << std::flush;
       break;
     }
+    Transcribe(Echoed(window, line));
     if (line.find_first_not_of(" \t") == std::string::npos) {
-      out_ << RenderWindow(window) << KeysLine(window) << '\n';
+      Render(window);
+      out_ << std::flush;
       continue;
     }
     const std::string error = Execute(window, line);
     Wipe(line);  // it may have held typed text
     if (!error.empty()) {
       out_ << error << '\n';
-    } else if (!window.IsClosed()) {
-      out_ << RenderWindow(window) << KeysLine(window) << '\n';
+    } else if (!window.IsClosed() && !transcript_) {
+      Render(window);
     }
     out_ << std::flush;
   }
@@ -384,6 +409,7 @@ std::string TerminalFrontend::TypeInto(SkinWindow& window, Control& edit, const 
     const std::string called = Called(edit);
     const std::string prompt = (called.empty() ? shownAs : called) + (edit.IsPassword() ? " (not shown): " : ": ");
     if (!ReadLine(text, edit.IsPassword(), prompt)) return {};
+    Transcribe(edit.IsPassword() ? std::string("******") : text);
   }
   const bool typed = window.TypeText(&edit, Widen(text));
   Wipe(text);
@@ -418,8 +444,15 @@ int TerminalFrontend::MessageBox(const SkinWindow* /*owner*/, std::u16string_vie
     return kIdOk;
   }
   std::string answer;
-  if (!ReadLine(answer, false, "ok / cancel? ")) return kIdCancel;
-  return answer.empty() || answer == "ok" || answer == "y" || answer == "yes" ? kIdOk : kIdCancel;
+  if (!ReadLine(answer, false, "ok / cancel? ")) {
+    out_ << (transcript_ ? "> (end of input: cancel)\n" : "\n") << std::flush;
+    return kIdCancel;
+  }
+  Transcribe(answer);
+  out_ << std::flush;
+  const bool ok = answer.empty() || SameAscii(answer, "ok") || SameAscii(answer, "y") || SameAscii(answer, "yes") ||
+                  answer == "确定";
+  return ok ? kIdOk : kIdCancel;
 }
 
 void TerminalFrontend::ReportError(std::u16string_view text) {

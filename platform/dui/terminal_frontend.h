@@ -39,12 +39,18 @@ class Control;
 
 class TerminalFrontend : public Frontend {
  public:
-  TerminalFrontend(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  TerminalFrontend(std::istream& in, std::ostream& out) : TerminalFrontend(in, out, false) {}
 
   int RunModal(SkinWindow& window) override;
   int MessageBox(const SkinWindow* owner, std::u16string_view text, std::u16string_view caption,
                  unsigned type) override;
   void ReportError(std::u16string_view text) override;
+
+ protected:
+  // With |transcript| the lines come from a script rather than a person (line_script_frontend.h):
+  // no prompts or key lines are printed, and every line taken is echoed instead.
+  TerminalFrontend(std::istream& in, std::ostream& out, bool transcript)
+      : in_(in), out_(out), transcript_(transcript) {}
 
  private:
   // Prints |prompt| and reads one line; |hidden| reads it without echo on a terminal.
@@ -58,9 +64,16 @@ class TerminalFrontend : public Frontend {
   std::string TypeInto(SkinWindow& window, Control& edit, const std::string& shownAs, std::string text,
                        bool textGiven);
   void Help(const SkinWindow& window);
+  // The dialog as text, with the keys line when a person reads it.
+  void Render(const SkinWindow& window);
+  // In a transcript, |shown| after "> " as the line taken.
+  void Transcribe(const std::string& shown);
+  // |line| as a transcript shows it: text typed into a PIN field as stars.
+  std::string Echoed(const SkinWindow& window, const std::string& line) const;
 
   std::istream& in_;
   std::ostream& out_;
+  bool transcript_;
 };
 
 // The short line of keys printed under a dialog: how to pick from its lists, type into its

@@ -76,6 +76,19 @@ class PtySession {
     }
   }
 
+  // Waits until the program reads its terminal key by key (canonical mode off), as a line
+  // editor does while it edits a line; keys typed before that would be handled by the
+  // terminal's own line discipline instead. True when it does within `timeout`.
+  bool waitForKeyByKey(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+      struct termios mode {};
+      if (::tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      readSome(10);
+    }
+  }
+
   // Everything the program has shown so far.
   const std::string& shown() const { return shown_; }
 
