@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testing/flow_workspace.h"
+#include "tests/testing/flow_workspace_suite.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace {
@@ -30,18 +30,11 @@ using sealtest::slurp;
 
 constexpr char kSignArgs[] = " --cert 0 --pin-file pin --layers WALLS --at 100,100 --corner 2000,2000";
 
-class DrawingFilesTest : public ::testing::Test {
+class DrawingFilesTest : public sealtest::FlowWorkspaceSuite<DrawingFilesTest> {
+ public:
+  static constexpr const char* kWorkspaceName = "drawing-files";
+
  protected:
-  static void SetUpTestSuite() {
-    root_ = new fs::path(sealtest::makeFlowWorkspace("drawing-files", &setupStatus_));
-    ASSERT_FALSE(root_->empty());
-  }
-  static void TearDownTestSuite() {
-    sealtest::removeFlowWorkspace(*root_);
-    delete root_;
-    root_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(setupStatus_, 0) << slurp(*root_ / "setup.log"); }
 
   // The command line that runs the installed sealcad in the workspace; `vars` go before it.
   std::string command(const std::string& args, const std::string& vars = "", const std::string& appdata = "appdata") {
@@ -97,12 +90,8 @@ class DrawingFilesTest : public ::testing::Test {
     fs::copy_file(path("floor_plan.dxf"), path(name));
   }
 
-  static fs::path* root_;
-  static int setupStatus_;
 };
 
-fs::path* DrawingFilesTest::root_ = nullptr;
-int DrawingFilesTest::setupStatus_ = -1;
 
 TEST_F(DrawingFilesTest, TwoSignsAtOnceBothEndUpInTheDrawing) {
   for (int round = 0; round < 4; ++round) {

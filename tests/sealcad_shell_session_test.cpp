@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testing/flow_workspace.h"
+#include "tests/testing/flow_workspace_suite.h"
 #include "tests/testing/pty_session.h"
 #include "tests/testing/shell_helpers.h"
 
@@ -35,18 +35,11 @@ constexpr const char* kSignSecondCertificateTwoLayers =
     "100,100\n"
     "2000,2000\n";
 
-class ShellSessionTest : public ::testing::Test {
+class ShellSessionTest : public sealtest::FlowWorkspaceSuite<ShellSessionTest> {
+ public:
+  static constexpr const char* kWorkspaceName = "shell-session";
+
  protected:
-  static void SetUpTestSuite() {
-    root_ = new fs::path(sealtest::makeFlowWorkspace("shell-session", &setupStatus_));
-    ASSERT_FALSE(root_->empty());
-  }
-  static void TearDownTestSuite() {
-    sealtest::removeFlowWorkspace(*root_);
-    delete root_;
-    root_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(setupStatus_, 0) << slurp(*root_ / "setup.log"); }
 
   // The host speaks English whatever the caller's locale.
   static std::string dataHome() {
@@ -71,13 +64,23 @@ class ShellSessionTest : public ::testing::Test {
     return report["drawings"][0];
   }
   static fs::path path(const std::string& name) { return *root_ / name; }
+  // `sealcad verify` finds exactly one seal in `drawing`: valid, made with the second
+  // certificate (李工) over the layers WALLS and DOORS.
+  void ExpectOneValidSealOfTheSecondCertificateOnWallsAndDoors(const std::string& drawing) {
+    int status = -1;
+    const Json::Value report = verifyJson(drawing, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(report["total"].asInt(), 1) << report;
+    const Json::Value& seal = report["seals"][0];
+    EXPECT_TRUE(seal["valid"].asBool()) << seal["reason"];
+    EXPECT_EQ(seal["signer"]["holder"].asString(), "李工") << "the second certificate signed";
+    std::vector<std::string> layers;
+    for (const Json::Value& layer : seal["layers"]) layers.push_back(layer.asString());
+    EXPECT_EQ(layers, (std::vector<std::string>{"WALLS", "DOORS"}));
+  }
 
-  static fs::path* root_;
-  static int setupStatus_;
 };
 
-fs::path* ShellSessionTest::root_ = nullptr;
-int ShellSessionTest::setupStatus_ = -1;
 
 TEST_F(ShellSessionTest, AScriptSignsRevokesThroughTheDialogsAndSavesWithQsave) {
   fs::copy_file(path("floor_plan.dxf"), path("scripted.dxf"), fs::copy_options::overwrite_existing);
@@ -106,16 +109,7 @@ TEST_F(ShellSessionTest, AScriptSignsRevokesThroughTheDialogsAndSavesWithQsave) 
   EXPECT_EQ(shell.out.find("135790"), std::string::npos) << "the PIN is never echoed";
   EXPECT_NE(shell.out.find("> type editKeyPin ******"), std::string::npos);
 
-  int status = -1;
-  const Json::Value drawing = verifyJson("scripted.dxf", &status);
-  EXPECT_EQ(status, 0);
-  ASSERT_EQ(drawing["total"].asInt(), 1) << drawing;
-  const Json::Value& seal = drawing["seals"][0];
-  EXPECT_TRUE(seal["valid"].asBool()) << seal["reason"];
-  EXPECT_EQ(seal["signer"]["holder"].asString(), "李工") << "the second certificate signed";
-  std::vector<std::string> layers;
-  for (const Json::Value& layer : seal["layers"]) layers.push_back(layer.asString());
-  EXPECT_EQ(layers, (std::vector<std::string>{"WALLS", "DOORS"}));
+  ExpectOneValidSealOfTheSecondCertificateOnWallsAndDoors("scripted.dxf");
 }
 
 TEST_F(ShellSessionTest, ExitStatusFollowsTheLastVerification) {
@@ -297,16 +291,7 @@ TEST_F(ShellSessionTest, APersonSignsVerifiesRevokesAndSavesAtATerminal) {
   EXPECT_EQ(person.wait(), 0) << person.shown();
   EXPECT_EQ(person.shown().find("135790"), std::string::npos) << "the PIN is never shown";
 
-  int status = -1;
-  const Json::Value drawing = verifyJson("person.dxf", &status);
-  EXPECT_EQ(status, 0);
-  ASSERT_EQ(drawing["total"].asInt(), 1) << drawing;
-  const Json::Value& seal = drawing["seals"][0];
-  EXPECT_TRUE(seal["valid"].asBool()) << seal["reason"];
-  EXPECT_EQ(seal["signer"]["holder"].asString(), "李工") << "the second certificate signed";
-  std::vector<std::string> layers;
-  for (const Json::Value& layer : seal["layers"]) layers.push_back(layer.asString());
-  EXPECT_EQ(layers, (std::vector<std::string>{"WALLS", "DOORS"}));
+  ExpectOneValidSealOfTheSecondCertificateOnWallsAndDoors("person.dxf");
 }
 
 TEST_F(ShellSessionTest, AtATerminalClosingWithUnsavedChangesAsksWhetherToSave) {

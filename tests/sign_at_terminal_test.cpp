@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testing/flow_workspace.h"
+#include "tests/testing/flow_workspace_suite.h"
 #include "tests/testing/pty_session.h"
 #include "tests/testing/shell_helpers.h"
 
@@ -29,18 +29,11 @@ using sealtest::slurp;
 
 constexpr const char* kPin = "135790";  // the workspace key's PIN
 
-class SignAtTerminalTest : public ::testing::Test {
+class SignAtTerminalTest : public sealtest::FlowWorkspaceSuite<SignAtTerminalTest> {
+ public:
+  static constexpr const char* kWorkspaceName = "sign-tty";
+
  protected:
-  static void SetUpTestSuite() {
-    root_ = new fs::path(sealtest::makeFlowWorkspace("sign-tty", &setupStatus_));
-    ASSERT_FALSE(root_->empty());
-  }
-  static void TearDownTestSuite() {
-    sealtest::removeFlowWorkspace(*root_);
-    delete root_;
-    root_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(setupStatus_, 0) << slurp(*root_ / "setup.log"); }
 
   // sealcad with the workspace's key and user folders, on a terminal of its own.
   std::unique_ptr<PtySession> sealcad(std::vector<std::string> args) {
@@ -59,12 +52,8 @@ class SignAtTerminalTest : public ::testing::Test {
     return report["drawings"][0]["seals"][0];
   }
 
-  static fs::path* root_;
-  static int setupStatus_;
 };
 
-fs::path* SignAtTerminalTest::root_ = nullptr;
-int SignAtTerminalTest::setupStatus_ = -1;
 
 // The number the dialog shows before the layer row `layer` ("  4) [x]  WALLS"), or "".
 std::string RowNumber(const std::string& shown, const std::string& layer) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testing/flow_workspace.h"
+#include "tests/testing/flow_workspace_suite.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace {
@@ -26,18 +26,11 @@ using sealtest::shellQuoted;
 using sealtest::slurp;
 
 // The workspace shared by the suite: made once, since key creation and installation are slow.
-class SignVerifyRevokeTest : public ::testing::Test {
+class SignVerifyRevokeTest : public sealtest::FlowWorkspaceSuite<SignVerifyRevokeTest> {
+ public:
+  static constexpr const char* kWorkspaceName = "flow-e2e";
+
  protected:
-  static void SetUpTestSuite() {
-    root_ = new fs::path(sealtest::makeFlowWorkspace("flow-e2e", &setupStatus_));
-    ASSERT_FALSE(root_->empty());
-  }
-  static void TearDownTestSuite() {
-    sealtest::removeFlowWorkspace(*root_);
-    delete root_;
-    root_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(setupStatus_, 0) << slurp(*root_ / "setup.log"); }
 
   // Runs the installed sealcad in the workspace with the workspace's key and user folders.
   Outcome sealcad(const std::string& args, const std::string& ukey = "ukey") {
@@ -63,12 +56,8 @@ class SignVerifyRevokeTest : public ::testing::Test {
   }
   fs::path path(const std::string& name) const { return *root_ / name; }
 
-  static fs::path* root_;
-  static int setupStatus_;
 };
 
-fs::path* SignVerifyRevokeTest::root_ = nullptr;
-int SignVerifyRevokeTest::setupStatus_ = -1;
 
 TEST_F(SignVerifyRevokeTest, SealOfEitherAlgorithmVerifiesAndNamesItsSigner) {
   struct Case {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testing/flow_workspace.h"
+#include "tests/testing/flow_workspace_suite.h"
 #include "tests/testing/shell_helpers.h"
 
 namespace {
@@ -35,19 +35,14 @@ std::vector<std::string> leftovers(const fs::path& drawing) {
   return found;
 }
 
-class SaveFaultTest : public ::testing::Test {
+class SaveFaultTest : public sealtest::FlowWorkspaceSuite<SaveFaultTest> {
+ public:
+  static constexpr const char* kWorkspaceName = "save-faults";
+
  protected:
-  static void SetUpTestSuite() {
-    root_ = new fs::path(sealtest::makeFlowWorkspace("save-faults", &setupStatus_));
-    ASSERT_FALSE(root_->empty());
-  }
-  static void TearDownTestSuite() {
-    sealtest::removeFlowWorkspace(*root_);
-    delete root_;
-    root_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_EQ(setupStatus_, 0) << slurp(*root_ / "setup.log");
+    FlowWorkspaceSuite::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(env("SEALCAD_SAVE_FAULT_LIB", "").empty()) << "the preload library is not known";
   }
 
@@ -122,12 +117,8 @@ class SaveFaultTest : public ::testing::Test {
     }
   }
 
-  static fs::path* root_;
-  static int setupStatus_;
 };
 
-fs::path* SaveFaultTest::root_ = nullptr;
-int SaveFaultTest::setupStatus_ = -1;
 
 const char kSign[] = "sign work.dxf --cert 0 --pin-file pin --layers WALLS:DOORS --at 100,100 --corner 2000,2000";
 
