@@ -51,9 +51,11 @@ class TerminalLineEditor : public LineReader {
     el_set(editor_, EL_CLIENTDATA, this);
     el_set(editor_, EL_PROMPT, &TerminalLineEditor::Prompt);
     el_set(editor_, EL_HIST, history, history_);
-    el_set(editor_, EL_ADDFN, "host-complete", "Complete a command name", &TerminalLineEditor::Complete);
+    // Functions are added through the wide interface: the library keeps these static names as
+    // they are, while the narrow one copies them and never frees the copies.
+    el_wset(editor_, EL_ADDFN, L"host-complete", L"Complete a command name", &TerminalLineEditor::Complete);
     el_set(editor_, EL_BIND, "^I", "host-complete", nullptr);
-    el_set(editor_, EL_ADDFN, "host-cancel", "Cancel the prompt", &TerminalLineEditor::Cancel);
+    el_wset(editor_, EL_ADDFN, L"host-cancel", L"Cancel the prompt", &TerminalLineEditor::Cancel);
     el_set(editor_, EL_BIND, "^[^M", "host-cancel", nullptr);
     el_set(editor_, EL_BIND, "^[^J", "host-cancel", nullptr);
     ready_ = true;
