@@ -129,6 +129,43 @@ bool IsCommonProperty(int code) {
   }
 }
 
+bool RealIs(std::string_view raw, double value) {
+  const std::optional<double> v = cadhost::parseDouble(raw);
+  return v && *v == value;
+}
+
+bool IntIs(std::string_view raw, long long value) {
+  const std::optional<long long> v = cadhost::parseInt(raw);
+  return v && *v == value;
+}
+
+bool IsByLayer(std::string_view raw) {
+  raw = Trimmed(raw);
+  if (raw.size() != 7) return false;
+  for (std::size_t i = 0; i < 7; ++i)
+    if ((raw[i] & ~0x20) != "BYLAYER"[i]) return false;
+  return true;
+}
+
+// Values an entity holds the same whether a file writes them or leaves them out (DXF reads a
+// missing one as this value); programs differ in which of them they write, so none counts.
+bool IsEntityDefault(std::string_view type, int code, std::string_view raw) {
+  if (code >= 30 && code <= 37) return RealIs(raw, 0);  // a point's z
+  switch (code) {
+    case 6: return IsByLayer(raw);
+    case 39: return RealIs(raw, 0);    // thickness
+    case 48: return RealIs(raw, 1);    // line type scale
+    case 60: return IntIs(raw, 0);     // visible
+    case 62: return IntIs(raw, 256);   // colour by layer
+    case 67: return IntIs(raw, 0);     // model space
+    case 370: return IntIs(raw, -1);   // line weight by layer
+    case 210: case 220: return RealIs(raw, 0);  // extrusion (0, 0, 1)
+    case 230: return RealIs(raw, 1);
+    case 290: return type == "IMAGE" && IntIs(raw, 0);  // clipping off
+    default: return false;
+  }
+}
+
 bool SameLayerName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -350,6 +387,7 @@ Sha256 Sha256Of(std::string_view bytes) {
 void AppendCanonicalTags(const AcDbObject& object, std::string& out, std::string* properties, std::string* attached) {
   const cadhost::TagList& tags = object.tags();
   const std::size_t xdata = cadhost::TagView(tags).xdataBegin();
+  const bool isEntity = dynamic_cast<const AcDbEntity*>(&object) != nullptr;
   int depth = 0;
   for (std::size_t i = 0; i < tags.size(); ++i) {
     const int code = tags[i].code;
@@ -365,6 +403,7 @@ void AppendCanonicalTags(const AcDbObject& object, std::string& out, std::string
     }
     if (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999) continue;
     if (cadhost::tagTypeOf(code) == TagType::kHandle) continue;
+    if (isEntity && IsEntityDefault(object.dxfRecordName(), code, raw)) continue;
     AppendValue(object, code, raw, (properties && IsCommonProperty(code)) ? *properties : out);
   }
 }

@@ -50,7 +50,8 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
                                        std::uint64_t pictureHandle);
 
 // The canonical bytes of one object's own tags (handles, owner and reactor links, subclass
-// markers, application groups and comments left out), appended to `out`; extended data goes
+// markers, application groups and comments left out; for entities also the values DXF reads
+// the same when they are missing, such as a zero z or colour 256), appended to `out`; extended data goes
 // to `attached` and common properties to `properties` when those are given, else to `out`.
 // Exposed for the tests and for the format page's worked example.
 void AppendCanonicalTags(const AcDbObject& object, std::string& out, std::string* properties = nullptr,

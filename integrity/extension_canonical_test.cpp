@@ -15,6 +15,7 @@
 #include "host/db/testing/temp_dir.h"
 #include "integrity/extension_canonical.h"
 #include "integrity/extension_format.h"
+#include "integrity/testing/drawing_fixture.h"
 
 namespace integrity {
 namespace {
@@ -123,6 +124,52 @@ TEST_F(ExtensionDrawings, EachEditNamesItsEntityAndPart) {
     }
   }
   EXPECT_GT(seen, 0) << "edits.txt lists the edits";
+}
+
+// One entity's part digests in a drawing made of `record`.
+std::array<Sha256, kEntityPartCount> PartsOf(const std::string& record) {
+  testing::TestDrawing drawing(record, {u"WALLS"});
+  EXPECT_TRUE(drawing.loaded()) << drawing.error();
+  const CanonicalContent content = BuildCanonicalContent(drawing.db(), {u"WALLS"}, 0);
+  EXPECT_EQ(content.entities.size(), 1u);
+  return content.entities.empty() ? std::array<Sha256, kEntityPartCount>{} : content.entities[0].parts;
+}
+
+TEST(ExtensionCanonicalForm, ValuesDxfReadsTheSameWrittenOrLeftOutCountTheSame) {
+  using testing::Entity;
+  using Tags = std::initializer_list<std::pair<int, std::string>>;
+  struct Case {
+    const char* what;
+    std::string written, leftOut;
+    bool same;
+  };
+  const Case cases[] = {
+      {"zero z", Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {30, "0.0"},
+                                                         {11, "3"}, {21, "4"}, {31, "0"}}),
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}), true},
+      {"colour, line type, weight by layer",
+       Entity("LINE", "2A", "WALLS", 256, Tags{{62, "256"}, {6, "ByLayer"}, {370, "-1"}, {100, "AcDbLine"}, {10, "1"},
+                                                {20, "2"}, {11, "3"}, {21, "4"}}),
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}), true},
+      {"numbers spelt otherwise",
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1.50"}, {20, "2e3"}, {11, "3"}, {21, "4"}}),
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1.5"}, {20, "2000"}, {11, "3.0"}, {21, "4"}}),
+       true},
+      {"a z that is not zero",
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {30, "5"}, {11, "3"}, {21, "4"}}),
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}), false},
+      {"a seventh digit",
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "6000.001"}, {20, "2"}, {11, "3"}, {21, "4"}}),
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "6000"}, {20, "2"}, {11, "3"}, {21, "4"}}), false},
+      {"a colour given",
+       Entity("LINE", "2A", "WALLS", 1, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}),
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}), false},
+      {"a character outside the code page",
+       Entity("TEXT", "2A", "WALLS", 256, Tags{{100, "AcDbText"}, {1, "\\U+2460"}}),
+       Entity("TEXT", "2A", "WALLS", 256, Tags{{100, "AcDbText"}, {1, "\\U+2461"}}), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PartsOf(c.written) == PartsOf(c.leftOut), c.same) << c.what;
 }
 
 TEST(ExtensionFormat, ReadsBackWhatItWrites) {

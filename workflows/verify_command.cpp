@@ -3,9 +3,11 @@
 #include "host/runtime/editor.h"
 #include "platform/dui/skin_window.h"
 #include "storage/records/seal_dictionary.h"
+#include "storage/records/working_database.h"
 #include "ui/dlg_signature.h"
 #include "workflows/commands.h"
 #include "workflows/revoke_workflow.h"
+#include "workflows/seal_extension.h"
 #include "workflows/verification_report.h"
 #include "workflows/verify_workflow.h"
 #include "workflows/workflow_state.h"
@@ -72,6 +74,7 @@ void VerifyCommand() {
   std::vector<std::u16string> names;
   storage::ListSealDictNames(names);
   LastVerifiedNames = names;
+  LastOrphanExtensions = OrphanExtensions(storage::FetchWorkingDatabase());
 
   SealDialogActions actions;
   ui::CDlgSignature dialog(u"电子签章-签章验证", actions);
