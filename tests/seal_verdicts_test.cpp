@@ -233,6 +233,36 @@ TEST_F(SealVerdictsTest, ChangedContentStillNamesItsSignerAsNotProven) {
   EXPECT_NE(shown[0].at("signer").find("签章人未经证实"), std::string::npos) << shown[0].at("signer");
 }
 
+TEST_F(SealVerdictsTest, ChangedContentExtensionBreaksTheSealInEveryReport) {
+  // A rewritten seal name leaves the record's content text alone; the content extension covers
+  // the record, so the seal is broken, and exit status, text, JSON and dialog all say so rather
+  // than calling it intact.
+  ASSERT_NO_FATAL_FAILURE(Rewrite(
+      "verdict_genuine.dxf", "verdict_renamed.dxf",
+      [](storage::SealRecord& record, std::vector<std::uint8_t>&) {
+        record.setText(storage::record_field::kSignName, u"另一枚章");
+      },
+      true));
+  int status = -1;
+  const Json::Value seal = Seal("verdict_renamed.dxf", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(seal["reasonCode"].asString(), "extension-changed");
+  EXPECT_TRUE(seal["integrity"]["intact"].asBool());
+  EXPECT_TRUE(seal["extension"]["recordChanged"].asBool()) << seal["extension"];
+  EXPECT_FALSE(seal["signer"]["proven"].asBool());
+  EXPECT_FALSE(seal["time"]["proven"].asBool());
+
+  const Outcome text = ws().Sealcad("verify verdict_renamed.dxf");
+  EXPECT_NE(text.out.find("INVALID (extension-changed)"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("status: invalid"), std::string::npos) << text.out;
+
+  const std::vector<DialogTexts> shown = Dialog("verdict_renamed.dxf");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].at("textSignMark"), "签章失效");
+  EXPECT_EQ(shown[0].at("verifyResult"), "签章覆盖的完整内容已被修改：签章记录被改写");
+  EXPECT_NE(shown[0].at("signer").find("签章人未经证实"), std::string::npos) << shown[0].at("signer");
+}
+
 TEST_F(SealVerdictsTest, BackdatedRecordShowsTheSignedTimeAndFlagsTheClaim) {
   constexpr std::int64_t kBackdated = 978307200;  // 2001-01-01T00:00:00Z, before the certificate
   ASSERT_NO_FATAL_FAILURE(Rewrite("verdict_genuine.dxf", "verdict_backdated.dxf",

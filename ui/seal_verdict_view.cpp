@@ -101,6 +101,9 @@ std::u16string IntegrityWords(const std::string& code) {
       {"signature-invalid", u"签名验证失败"},
       {"signer-mismatch", u"签名证书与签章记录中的证书不一致"},
       {"record-unreadable", u"签章记录无法读取"},
+      {"extension-changed", u"签章覆盖的完整内容已被修改"},
+      {"extension-signature-invalid", u"完整内容扩展的签名验证失败"},
+      {"extension-unreadable", u"完整内容扩展无法读取"},
   };
   return Lookup(kIntegrity, std::size(kIntegrity), code, u"签章无效");
 }

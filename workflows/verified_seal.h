@@ -127,8 +127,8 @@ struct VerifyFacts {
   bool intact() const { return integrity == Integrity::kIntact; }
   // Valid: the record intact, its extension (when it has one) intact, and the signer trusted.
   bool valid() const { return intact() && !extension.broken() && signer.trusted; }
-  // The signer and the signed time are proven only by an intact seal.
-  bool proven() const { return intact(); }
+  // The signer and the signed time are proven only by an intact seal (its extension too).
+  bool proven() const { return intact() && !extension.broken(); }
   bool coversNothing() const;
   std::vector<std::u16string> missingLayers() const;
 };
