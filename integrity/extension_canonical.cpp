@@ -286,7 +286,7 @@ class Canonicalizer {
     return DataText(object, 2);
   }
 
-  // A block definition: its name, its block record and BLOCK entity, and each entity in it
+  // A block definition: its name (ASCII upper case), its block record and BLOCK entity, and each entity in it
   // in block order (nested blocks by their own digests). Each block is digested once per run;
   // a block that shows itself (directly or not) gets the digest of its name alone there.
   Sha256 BlockDigest(const std::u16string& name) {
@@ -294,7 +294,7 @@ class Canonicalizer {
     if (auto found = blocks_.find(key); found != blocks_.end()) return found->second;
     if (!inProgress_.insert(key).second) return Sha256Of(std::string("cycle"));
     std::string out;
-    PutName(out, name);
+    PutName(out, key);
     AcDbObjectId recordId;
     {
       AcDbObjectPointer<AcDbBlockTable> table(db_->blockTableId(), AcDb::kForRead);

@@ -5,6 +5,7 @@
 // integrity/testing/extension_drawings.py, run here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -85,6 +86,43 @@ TEST_F(ExtensionDrawings, ReadingAndWritingAgainKeepsEveryDigest) {
     EXPECT_TRUE(comparison.entities.empty());
     EXPECT_EQ(EncodeExtension(MakeExtension(again, kRecord, 1700000000)), EncodeExtension(signedExtension));
   }
+}
+
+std::string HexOf(const Sha256& digest) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+
+// The format page is enough to compute the part digests: an implementation written from it
+// alone (integrity/testing/extension_reference.py) agrees with this one.
+TEST_F(ExtensionDrawings, PartDigestsAgreeWithAnImplementationOfTheFormatPage) {
+  const std::string cmd = "/usr/bin/python3 " + SourceDir() + "/integrity/testing/extension_reference.py " +
+                          file("base.dxf") + " WALLS:DOORS";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  ASSERT_EQ(pclose(p), 0) << out;
+
+  const CanonicalContent content = Content("base.dxf");
+  std::istringstream lines(out);
+  int compared = 0;
+  for (std::string handle, parts[kEntityPartCount]; lines >> handle >> parts[0] >> parts[1] >> parts[2] >> parts[3];) {
+    SCOPED_TRACE(handle);
+    const auto found = std::find_if(content.entities.begin(), content.entities.end(),
+                                    [&](const CoveredEntity& e) { return Hex(e.handle) == handle; });
+    ASSERT_NE(found, content.entities.end());
+    for (std::size_t part = 0; part < kEntityPartCount; ++part)
+      EXPECT_EQ(HexOf(found->parts[part]), parts[part]) << EntityPartName(part);
+    ++compared;
+  }
+  EXPECT_GE(compared, 5) << "lines, a polyline, a text and a circle with extended data are compared:\n" << out;
 }
 
 TEST_F(ExtensionDrawings, EachEditNamesItsEntityAndPart) {
