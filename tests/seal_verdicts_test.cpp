@@ -184,7 +184,7 @@ TEST_F(SealVerdictsTest, GenuineSealIsValidAndAForgedSelfSignedOneIsNotTrusted) 
   const Outcome text = ws().Sealcad("verify verdict_forged.dxf");
   EXPECT_EQ(text.status, 5);
   for (const char* expected : {"SIGN_DICT0: INVALID (signer-not-trusted)", "NOT TRUSTED (self-signed)",
-                               "issuer:", "(self-signed)", "SHA-256 fingerprint:", "not covered by the signature",
+                               "issuer:", "(self-signed)", "SHA-256 fingerprint:", "signed through the seal's content extension",
                                "intact but signer not trusted: 1", "status: not-trusted"})
     EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
 

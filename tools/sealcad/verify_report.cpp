@@ -121,8 +121,9 @@ std::string Coverage(const Json::Value& coverage) {
   return text.empty() ? "none" : text;
 }
 
-void PrintClaims(const Json::Value& claims, std::ostream& out) {
-  out << "    the record's claims (not covered by the signature):\n";
+void PrintClaims(const Json::Value& claims, bool extensionIntact, std::ostream& out) {
+  out << (extensionIntact ? "    the record's texts (signed through the seal's content extension):\n"
+                          : "    the record's claims (not covered by the signature):\n");
   Line(out, 6, "seal name", Shown(claims["signName"]));
   Line(out, 6, "seal type", Shown(claims["signType"]));
   Line(out, 6, "seal code", Shown(claims["signCode"]));
@@ -159,7 +160,7 @@ void PrintSeal(const Json::Value& seal, std::ostream& out) {
   Line(out, 4, "signed time", TimeVerdict(seal["time"], Intact(seal)));
   Line(out, 4, "protected layers", Coverage(seal["coverage"]));
   PrintExtension(seal["extension"], out);
-  PrintClaims(seal["claims"], out);
+  PrintClaims(seal["claims"], seal["extension"]["status"].asString() == "intact", out);
   for (const Json::Value& warning : seal["warnings"]) Line(out, 4, "warning", WarningText(warning.asString(), seal));
 }
 
