@@ -15,18 +15,51 @@
 #include "host/db/polyline.h"
 #include "host/db/raster_image.h"
 #include "host/db/symbol_tables.h"
-#include "integrity/tracking_entity.h"
+#include "host/db/tag_lines.h"
 
 namespace integrity {
 namespace {
 
 using cadhost::TagType;
 
+// The change-tracking entity, left out by its record name whether or not its class is loaded.
+constexpr std::string_view kTrackingRecordName = "MYENTREATOR";
+
+// The last values of groups 6, 7 and 3 among an object's own tags before any embedded object,
+// outside application groups: the line type, text style and dimension style it names.
+struct NamedStyles {
+  std::optional<std::string_view> linetype, textStyle, dimStyle;
+};
+
+void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::string* properties,
+                std::string* attached, NamedStyles* styles = nullptr);
+
+// Calls `visit(code, value)` for each of the object's tags in order. An object whose tags were
+// never split is read straight from its file text, so digesting a drawing makes no tag lists.
+template <class Visit>
+void ForEachTag(const AcDbObject& object, Visit&& visit) {
+  if (const std::string_view text = object.unsplitFileText(); !text.empty()) {
+    cadhost::TagLineWalker walk(text);
+    cadhost::Tag tag;
+    while (walk.next(tag)) visit(tag.code, tag.value());
+    return;
+  }
+  for (const cadhost::Tag& tag : object.tags()) visit(tag.code, tag.value());
+}
+
 void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 24)};
+  out.append(bytes, 4);
 }
 void PutU64(std::string& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  char bytes[8];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &v, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+  }
+  out.append(bytes, 8);
 }
 void PutUnits(std::string& out, std::u16string_view text) {
   PutU32(out, static_cast<std::uint32_t>(text.size()));
@@ -40,7 +73,14 @@ void PutName(std::string& out, std::u16string_view text) {
   out.push_back('T');
   PutUnits(out, text);
 }
-void PutAscii(std::string& out, std::string_view text) { PutName(out, std::u16string(text.begin(), text.end())); }
+void PutAscii(std::string& out, std::string_view text) {
+  out.push_back('T');
+  PutU32(out, static_cast<std::uint32_t>(text.size()));
+  for (char c : text) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+}
 void PutDigest(std::string& out, const Sha256& digest) { out.append(reinterpret_cast<const char*>(digest.data()), digest.size()); }
 
 std::u16string Decode(const AcDbObject& object, std::string_view raw) {
@@ -183,20 +223,34 @@ std::u16string UpperAscii(std::u16string text) {
   return text;
 }
 
-std::optional<std::u16string> DataText(const AcDbObject& object, int code) {
-  const cadhost::TagView view = object.view();
-  const std::size_t end = view.dataEnd();
-  const cadhost::TagList& tags = object.tags();
-  std::optional<std::u16string> found;
+// The last raw value of each of `codes` among the object's own tags before any embedded object
+// or extended data, outside application groups.
+template <std::size_t N>
+std::array<std::optional<std::string_view>, N> DataValues(const AcDbObject& object, const int (&codes)[N]) {
+  std::array<std::optional<std::string_view>, N> found;
   int depth = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (tags[i].code == 102) {
-      depth += tags[i].value().starts_with("{") ? 1 : (depth > 0 ? -1 : 0);
-      continue;
+  bool done = false;
+  ForEachTag(object, [&](int code, std::string_view value) {
+    if (done || cadhost::endsDataPart(code)) {
+      done = true;
+      return;
     }
-    if (depth == 0 && tags[i].code == code) found = Decode(object, tags[i].value());
-  }
+    if (code == 102) {
+      depth += value.starts_with("{") ? 1 : (depth > 0 ? -1 : 0);
+      return;
+    }
+    if (depth > 0) return;
+    for (std::size_t i = 0; i < N; ++i)
+      if (code == codes[i]) found[i] = value;
+  });
   return found;
+}
+
+std::optional<std::u16string> DataText(const AcDbObject& object, int code) {
+  const int codes[1] = {code};
+  const auto found = DataValues(object, codes);
+  if (!found[0]) return std::nullopt;
+  return Decode(object, *found[0]);
 }
 
 // What a covered entity refers to by name, gathered for the context.
@@ -211,46 +265,64 @@ class Canonicalizer {
   CoveredEntity Entity(const AcDbEntity& entity) {
     CoveredEntity covered;
     covered.handle = entity.handle().value();
-    covered.type = std::string(entity.dxfRecordName());
-    covered.layer = entity.layer();
-    std::string props, values, attached, block;
+    std::string& props = props_;
+    std::string& values = values_;
+    std::string& attached = attached_;
+    std::string& block = block_;
+    props.clear(), values.clear(), attached.clear(), block.clear();
     PutAscii(values, entity.dxfRecordName());
-    AppendCanonicalTags(entity, values, &props, &attached);
-    NoteUses(entity);
+    NamedStyles styles;
+    AppendTags(entity, true, values, &props, &attached, &styles);
+    NoteUses(entity, styles);
     SubEntities(entity, values, attached);
     ExtensionDictionary(entity, attached);
     if (std::optional<std::u16string> name = ShownBlock(entity)) PutDigest(block, BlockDigest(*name));
-    covered.parts[kPartProperties] = Sha256Of(props);
-    covered.parts[kPartValues] = Sha256Of(values);
-    covered.parts[kPartAttached] = Sha256Of(attached);
-    covered.parts[kPartBlock] = Sha256Of(block);
+    covered.parts[kPartProperties] = PartDigest(props);
+    covered.parts[kPartValues] = PartDigest(values);
+    covered.parts[kPartAttached] = PartDigest(attached);
+    covered.parts[kPartBlock] = PartDigest(block);
     return covered;
   }
 
   const Uses& uses() const { return uses_; }
 
+  // Most entities have nothing attached and show no block: the digest of nothing is made once.
+  Sha256 PartDigest(const std::string& bytes) { return bytes.empty() ? empty_ : Sha256Of(bytes); }
+
+
  private:
-  void NoteUses(const AcDbObject& object) {
-    if (std::optional<std::u16string> lt = DataText(object, 6)) uses_.linetypes.insert(UpperAscii(*lt));
+  void NoteUses(const AcDbObject& object, const NamedStyles& styles) {
     const std::string_view type = object.dxfRecordName();
-    if (type == "TEXT" || type == "MTEXT" || type == "ATTRIB" || type == "ATTDEF")
-      if (std::optional<std::u16string> style = DataText(object, 7)) uses_.textStyles.insert(UpperAscii(*style));
-    if (type == "DIMENSION" || type == "LEADER" || type == "TOLERANCE")
-      if (std::optional<std::u16string> style = DataText(object, 3)) uses_.dimStyles.insert(UpperAscii(*style));
+    const bool text = type == "TEXT" || type == "MTEXT" || type == "ATTRIB" || type == "ATTDEF";
+    const bool dimension = type == "DIMENSION" || type == "LEADER" || type == "TOLERANCE";
+    if (styles.linetype) Note(uses_.linetypes, object, *styles.linetype);
+    if (text && styles.textStyle) Note(uses_.textStyles, object, *styles.textStyle);
+    if (dimension && styles.dimStyle) Note(uses_.dimStyles, object, *styles.dimStyle);
+  }
+
+  // Adds a name to a set, decoding each distinct stored text once.
+  void Note(std::set<std::u16string>& names, const AcDbObject& object, std::string_view raw) {
+    auto it = noted_.find(raw);
+    if (it == noted_.end()) it = noted_.emplace(std::string(raw), UpperAscii(Decode(object, raw))).first;
+    names.insert(it->second);
   }
 
   // Vertices of old-style polylines, attributes of block references, and their end marker.
   void SubEntities(const AcDbEntity& entity, std::string& values, std::string& attached) {
     const AcDbObjectIdArray* subs = nullptr;
-    if (auto* polyline = dynamic_cast<const AcDbOldPolylineBase*>(&entity)) subs = &polyline->subEntities;
-    if (auto* reference = dynamic_cast<const AcDbBlockReference*>(&entity)) subs = &reference->subEntities;
+    const std::string_view type = entity.dxfRecordName();
+    if (type == "POLYLINE")
+      if (auto* polyline = dynamic_cast<const AcDbOldPolylineBase*>(&entity)) subs = &polyline->subEntities;
+    if (type == "INSERT")
+      if (auto* reference = dynamic_cast<const AcDbBlockReference*>(&entity)) subs = &reference->subEntities;
     if (subs == nullptr) return;
     for (const AcDbObjectId& id : *subs) {
       AcDbObjectPointer<AcDbObject> sub(id, AcDb::kForRead);
       if (!sub) continue;
       PutAscii(values, sub->dxfRecordName());
-      AppendCanonicalTags(*sub.get(), values, nullptr, nullptr);
-      NoteUses(*sub.get());
+      NamedStyles styles;
+      AppendTags(*sub.get(), true, values, nullptr, nullptr, &styles);
+      NoteUses(*sub.get(), styles);
       ExtensionDictionary(*sub.get(), attached);
     }
   }
@@ -316,8 +388,9 @@ class Canonicalizer {
       AcDbObjectPointer<AcDbEntity> member(id, AcDb::kForRead);
       if (!member) continue;
       PutAscii(out, member->dxfRecordName());
-      AppendCanonicalTags(*member.get(), out, nullptr, nullptr);
-      NoteUses(*member.get());
+      NamedStyles styles;
+      AppendTags(*member.get(), true, out, nullptr, nullptr, &styles);
+      NoteUses(*member.get(), styles);
       SubEntities(*member.get(), out, out);
       ExtensionDictionary(*member.get(), out);
       const std::optional<std::u16string> nested = ShownBlock(*member.get());
@@ -334,6 +407,9 @@ class Canonicalizer {
   Uses uses_;
   std::map<std::u16string, Sha256> blocks_;
   std::set<std::u16string> inProgress_;
+  std::map<std::string, std::u16string, std::less<>> noted_;
+  std::string props_, values_, attached_, block_;  // kept for their capacity
+  const Sha256 empty_ = Sha256Of(std::string_view());
 };
 
 AcDbObjectId FindTable(AcDbDatabase* db, std::string_view name) {
@@ -374,9 +450,24 @@ const char* EntityPartName(std::size_t part) {
 }
 
 Sha256 Sha256Of(std::span<const std::uint8_t> bytes) {
+  // One fetched algorithm and one context per thread: a fetch or a context per digest would
+  // cost more than digesting a small entity.
+  struct Context {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Context() {
+      EVP_MD_CTX_free(ctx);
+      EVP_MD_free(md);
+    }
+  };
+  thread_local Context context;
   Sha256 digest{};
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  if (context.md == nullptr || context.ctx == nullptr ||
+      EVP_DigestInit_ex(context.ctx, context.md, nullptr) != 1 ||
+      EVP_DigestUpdate(context.ctx, bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(context.ctx, digest.data(), &length) != 1)
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
   return digest;
 }
 
@@ -385,28 +476,41 @@ Sha256 Sha256Of(std::string_view bytes) {
 }
 
 void AppendCanonicalTags(const AcDbObject& object, std::string& out, std::string* properties, std::string* attached) {
-  const cadhost::TagList& tags = object.tags();
-  const std::size_t xdata = cadhost::TagView(tags).xdataBegin();
-  const bool isEntity = dynamic_cast<const AcDbEntity*>(&object) != nullptr;
+  AppendTags(object, dynamic_cast<const AcDbEntity*>(&object) != nullptr, out, properties, attached);
+}
+
+namespace {
+
+void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::string* properties,
+                std::string* attached, NamedStyles* styles) {
+  const std::string_view type = object.dxfRecordName();
+  bool inXdata = false, pastData = false;
   int depth = 0;
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    const int code = tags[i].code;
-    const std::string_view raw = tags[i].value();
-    if (i >= xdata) {
+  ForEachTag(object, [&](int code, std::string_view raw) {
+    inXdata = inXdata || code == 1001;
+    pastData = pastData || cadhost::endsDataPart(code);
+    if (styles && !pastData && depth == 0) {
+      if (code == 6) styles->linetype = raw;
+      else if (code == 7) styles->textStyle = raw;
+      else if (code == 3) styles->dimStyle = raw;
+    }
+    if (inXdata) {
       AppendValue(object, code, raw, attached ? *attached : out);
-      continue;
+      return;
     }
     if (code == 102) {
       if (raw.starts_with("{")) ++depth;
       else if (depth > 0) --depth;
-      continue;
+      return;
     }
-    if (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999) continue;
-    if (cadhost::tagTypeOf(code) == TagType::kHandle) continue;
-    if (isEntity && IsEntityDefault(object.dxfRecordName(), code, raw)) continue;
+    if (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999) return;
+    if (cadhost::tagTypeOf(code) == TagType::kHandle) return;
+    if (isEntity && IsEntityDefault(type, code, raw)) return;
     AppendValue(object, code, raw, (properties && IsCommonProperty(code)) ? *properties : out);
-  }
+  });
 }
+
+}  // namespace
 
 CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::u16string>& layers,
                                        std::uint64_t pictureHandle) {
@@ -444,23 +548,33 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
     }
   }
 
+  std::map<std::string, bool, std::less<>> protectedText;  // per stored layer text
   AcDbObjectIdArray ids;
   {
     AcDbObjectPointer<AcDbBlockTableRecord> space(db->modelSpaceId(), AcDb::kForRead);
     if (space)
       for (auto it = newIterator(*space.get()); !it->done(); it->step()) ids.push_back(it->objectId());
   }
+  content.entities.reserve(ids.size());
   for (const AcDbObjectId& id : ids) {
     AcDbObjectPointer<AcDbEntity> entity(id, AcDb::kForRead);
-    if (!entity || CMyEntReator::cast(entity.get()) != nullptr) continue;
-    const std::u16string layer = entity->layer();
-    bool onProtected = false;
-    for (const std::u16string& w : wanted) onProtected = onProtected || SameLayerName(layer, w);
-    if (!onProtected) continue;
+    if (!entity || entity->dxfRecordName() == kTrackingRecordName) continue;
+    const std::optional<std::string_view> raw = entity->layerText();
+    const std::string rawKey(raw ? *raw : std::string_view("\n0"));
+    auto known = protectedText.find(rawKey);
+    if (known == protectedText.end()) {
+      const std::u16string layer = entity->layer();
+      bool onProtected = false;
+      for (const std::u16string& w : wanted) onProtected = onProtected || SameLayerName(layer, w);
+      known = protectedText.emplace(rawKey, onProtected).first;
+    }
+    if (!known->second) continue;
     content.entities.push_back(canonical.Entity(*entity.get()));
   }
-  std::sort(content.entities.begin(), content.entities.end(),
-            [](const CoveredEntity& a, const CoveredEntity& b) { return a.handle < b.handle; });
+  // Model space is mostly in handle order already.
+  const auto byHandle = [](const CoveredEntity& a, const CoveredEntity& b) { return a.handle < b.handle; };
+  if (!std::is_sorted(content.entities.begin(), content.entities.end(), byHandle))
+    std::sort(content.entities.begin(), content.entities.end(), byHandle);
   content.entities.erase(std::unique(content.entities.begin(), content.entities.end(),
                                      [](const CoveredEntity& a, const CoveredEntity& b) { return a.handle == b.handle; }),
                          content.entities.end());

@@ -31,8 +31,6 @@ const char* EntityPartName(std::size_t part);
 
 struct CoveredEntity {
   std::uint64_t handle = 0;
-  std::string type;     // the DXF record name ("LINE", "INSERT")
-  std::u16string layer;
   std::array<Sha256, kEntityPartCount> parts{};
 };
 

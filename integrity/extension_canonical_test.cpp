@@ -157,9 +157,6 @@ TEST_F(ExtensionDrawings, EachEditNamesItsEntityAndPart) {
     if (part != "-") {
       EXPECT_EQ(change.parts, std::vector<std::string>{part});
     }
-    if (kind == "added") {
-      EXPECT_FALSE(change.type.empty());
-    }
   }
   EXPECT_GT(seen, 0) << "edits.txt lists the edits";
 }

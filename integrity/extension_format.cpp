@@ -187,17 +187,18 @@ ExtensionComparison CompareExtension(const ContentExtension& stored, const Canon
     }
     const CoveredEntity& today = now[b++];
     change.handle = today.handle;
-    change.type = today.type;
-    change.layer = today.layer;
     if (a == was.size() || today.handle < was[a].handle) {
       change.kind = ChangeKind::kAdded;
+      if (describe) describe(change);
       result.entities.push_back(std::move(change));
       continue;
     }
     const StoredEntity& then = was[a++];
     for (std::size_t p = 0; p < kEntityPartCount; ++p)
       if (Leading(today.parts[p], kStoredPartBytes[p]) != then.parts[p]) change.parts.push_back(EntityPartName(p));
-    if (!change.parts.empty()) result.entities.push_back(std::move(change));
+    if (change.parts.empty()) continue;
+    if (describe) describe(change);
+    result.entities.push_back(std::move(change));
   }
   return result;
 }

@@ -53,7 +53,7 @@ const char* ChangeKindName(ChangeKind kind);  // "added", "removed", "modified"
 struct EntityChange {
   std::uint64_t handle = 0;
   ChangeKind kind = ChangeKind::kModified;
-  std::string type;     // the DXF record name today; empty for an entity no longer in the drawing
+  std::string type;     // the DXF record name today ("LINE"); empty for an entity no longer in the drawing
   std::u16string layer; // its layer today; empty likewise
   std::vector<std::string> parts;  // for modified entities: the changed parts
 };
@@ -67,9 +67,9 @@ struct ExtensionComparison {
   bool intact() const { return !recordChanged && !contextChanged && !pictureChanged && !contentChanged; }
 };
 
-// Compares a stored extension with the drawing's content and record as they are. Removed
-// entities are named with `describe` (type and layer of a handle still in the drawing, on a
-// layer no longer covered), when given.
+// Compares a stored extension with the drawing's content and record as they are. `describe`,
+// when given, fills in the type and layer of each changed entity that is still in the drawing
+// (a removed one may have moved to a layer that is not covered).
 ExtensionComparison CompareExtension(const ContentExtension& stored, const CanonicalContent& current,
                                      std::span<const std::uint8_t> record,
                                      const std::function<void(EntityChange&)>& describe = {});
