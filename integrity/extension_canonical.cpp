@@ -512,6 +512,21 @@ void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::
 
 }  // namespace
 
+Sha256 PictureDigest(AcDbDatabase* db, std::uint64_t pictureHandle) {
+  std::string picture;
+  PutAscii(picture, "IMAGE");
+  AcDbObjectId pictureId;
+  if (db != nullptr && pictureHandle != 0 &&
+      db->getAcDbObjectId(pictureId, false, AcDbHandle(pictureHandle)) == Acad::eOk) {
+    AcDbObjectPointer<AcDbRasterImage> image(pictureId, AcDb::kForRead);
+    if (image) AppendCanonicalTags(*image.get(), picture, nullptr, nullptr);
+    else PutAscii(picture, "missing");
+  } else {
+    PutAscii(picture, "missing");
+  }
+  return Sha256Of(picture);
+}
+
 CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::u16string>& layers,
                                        std::uint64_t pictureHandle) {
   CanonicalContent content;
@@ -590,17 +605,7 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
 
   content.context = Sha256Of(context);
 
-  std::string picture;
-  PutAscii(picture, "IMAGE");
-  AcDbObjectId pictureId;
-  if (pictureHandle != 0 && db->getAcDbObjectId(pictureId, false, AcDbHandle(pictureHandle)) == Acad::eOk) {
-    AcDbObjectPointer<AcDbRasterImage> image(pictureId, AcDb::kForRead);
-    if (image) AppendCanonicalTags(*image.get(), picture, nullptr, nullptr);
-    else PutAscii(picture, "missing");
-  } else {
-    PutAscii(picture, "missing");
-  }
-  content.picture = Sha256Of(picture);
+  content.picture = PictureDigest(db, pictureHandle);
   return content;
 }
 

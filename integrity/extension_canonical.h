@@ -47,6 +47,9 @@ struct CanonicalContent {
 CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::u16string>& layers,
                                        std::uint64_t pictureHandle);
 
+// The picture digest alone: of the raster image with handle `pictureHandle` (none when 0).
+Sha256 PictureDigest(AcDbDatabase* db, std::uint64_t pictureHandle);
+
 // The canonical bytes of one object's own tags (handles, owner and reactor links, subclass
 // markers, application groups and comments left out; for entities also the values DXF reads
 // the same when they are missing, such as a zero z or colour 256), appended to `out`; extended data goes

@@ -167,11 +167,11 @@ std::optional<ContentExtension> DecodeExtension(std::span<const std::uint8_t> by
 
 ExtensionComparison CompareExtension(const ContentExtension& stored, const CanonicalContent& current,
                                      std::span<const std::uint8_t> record,
-                                     const std::function<void(EntityChange&)>& describe) {
+                                     const std::function<void(EntityChange&)>& describe, const Sha256* picture) {
   ExtensionComparison result;
   result.recordChanged = RecordDigest(record) != stored.record;
   result.contextChanged = current.context != stored.context;
-  result.pictureChanged = current.picture != stored.picture;
+  result.pictureChanged = (picture ? *picture : current.picture) != stored.picture;
   result.contentChanged = ContentDigestOf(current) != stored.content;
   std::size_t a = 0, b = 0;
   const auto& was = stored.entities;

@@ -70,8 +70,10 @@ struct ExtensionComparison {
 // Compares a stored extension with the drawing's content and record as they are. `describe`,
 // when given, fills in the type and layer of each changed entity that is still in the drawing
 // (a removed one may have moved to a layer that is not covered).
+// `picture`, when given, stands for current.picture (content shared by several seals).
 ExtensionComparison CompareExtension(const ContentExtension& stored, const CanonicalContent& current,
                                      std::span<const std::uint8_t> record,
-                                     const std::function<void(EntityChange&)>& describe = {});
+                                     const std::function<void(EntityChange&)>& describe = {},
+                                     const Sha256* picture = nullptr);
 
 }  // namespace integrity

@@ -10,6 +10,7 @@
 #include "sealservice/sign_manager.h"
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_extension_store.h"
+#include "workflows/content_cache.h"
 #include "workflows/signer_certificate.h"
 
 namespace workflows {
@@ -92,8 +93,8 @@ ExtensionFacts CheckContentExtension(AcDbDatabase* db, std::u16string_view name,
     return facts;
   }
 
-  const integrity::CanonicalContent current =
-      integrity::BuildCanonicalContent(db, layers, PictureHandle(db, record));
+  const integrity::CanonicalContent& current = CanonicalFor(layers);
+  const integrity::Sha256 picture = integrity::PictureDigest(db, PictureHandle(db, record));
   facts.comparison = integrity::CompareExtension(*stored, current, record.bytes(), [db](integrity::EntityChange& change) {
     AcDbObjectId id;
     if (db->getAcDbObjectId(id, false, AcDbHandle(change.handle)) != Acad::eOk || id.isErased()) return;
@@ -101,7 +102,7 @@ ExtensionFacts CheckContentExtension(AcDbDatabase* db, std::u16string_view name,
     if (!entity) return;
     change.type = std::string(entity->dxfRecordName());
     change.layer = entity->layer();
-  });
+  }, &picture);
   facts.status = facts.comparison.intact() ? ExtensionStatus::kIntact : ExtensionStatus::kChanged;
   return facts;
 }
