@@ -149,7 +149,8 @@ void BM_SignWork(benchmark::State& state) {
   if (extension) {
     const double fixed = static_cast<double>(integrity::EncodeExtension(integrity::ContentExtension{}).size());
     state.counters["ext_fixed_bytes"] = fixed;
-    state.counters["ext_bytes_per_entity"] = (static_cast<double>(extensionBytes) - fixed) / static_cast<double>(entities);
+    state.counters["ext_bytes_per_entity"] =
+        (static_cast<double>(extensionBytes) - fixed) / static_cast<double>(entities);
   }
 }
 

@@ -81,7 +81,9 @@ void PutAscii(std::string& out, std::string_view text) {
     out.push_back('\0');
   }
 }
-void PutDigest(std::string& out, const Sha256& digest) { out.append(reinterpret_cast<const char*>(digest.data()), digest.size()); }
+void PutDigest(std::string& out, const Sha256& digest) {
+  out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+}
 
 std::u16string Decode(const AcDbObject& object, std::string_view raw) {
   if (AcDbDatabase* db = object.database()) return db->impl().decodeText(raw);
@@ -277,17 +279,20 @@ class Canonicalizer {
     SubEntities(entity, values, attached);
     ExtensionDictionary(entity, attached);
     if (std::optional<std::u16string> name = ShownBlock(entity)) PutDigest(block, BlockDigest(*name));
-    covered.parts[kPartProperties] = PartDigest(props);
-    covered.parts[kPartValues] = PartDigest(values);
-    covered.parts[kPartAttached] = PartDigest(attached);
-    covered.parts[kPartBlock] = PartDigest(block);
+    const std::string* parts[kEntityPartCount] = {&props, &values, &attached, &block};
+    std::string& all = all_;
+    all.clear();
+    for (std::size_t p = 0; p < kEntityPartCount; ++p) {
+      covered.parts[p] = PartHash(*parts[p]);
+      PutU32(all, static_cast<std::uint32_t>(parts[p]->size()));
+      all += *parts[p];
+    }
+    covered.digest = Sha256Of(all);
     return covered;
   }
 
   const Uses& uses() const { return uses_; }
 
-  // Most entities have nothing attached and show no block: the digest of nothing is made once.
-  Sha256 PartDigest(const std::string& bytes) { return bytes.empty() ? empty_ : Sha256Of(bytes); }
 
 
  private:
@@ -408,8 +413,7 @@ class Canonicalizer {
   std::map<std::u16string, Sha256> blocks_;
   std::set<std::u16string> inProgress_;
   std::map<std::string, std::u16string, std::less<>> noted_;
-  std::string props_, values_, attached_, block_;  // kept for their capacity
-  const Sha256 empty_ = Sha256Of(std::string_view());
+  std::string props_, values_, attached_, block_, all_;  // kept for their capacity
 };
 
 AcDbObjectId FindTable(AcDbDatabase* db, std::string_view name) {
@@ -469,6 +473,24 @@ Sha256 Sha256Of(std::span<const std::uint8_t> bytes) {
       EVP_DigestFinal_ex(context.ctx, digest.data(), &length) != 1)
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
   return digest;
+}
+
+std::uint64_t PartHash(std::string_view bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL ^ bytes.size();
+  for (std::size_t at = 0; at < bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    const std::size_t n = std::min<std::size_t>(8, bytes.size() - at);
+    for (std::size_t i = 0; i < n; ++i)
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    hash = (hash ^ word) * 0x100000001B3ULL;
+    hash ^= hash >> 32;
+  }
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDULL;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ULL;
+  hash ^= hash >> 33;
+  return hash;
 }
 
 Sha256 Sha256Of(std::string_view bytes) {
@@ -590,8 +612,8 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
   const auto byHandle = [](const CoveredEntity& a, const CoveredEntity& b) { return a.handle < b.handle; };
   if (!std::is_sorted(content.entities.begin(), content.entities.end(), byHandle))
     std::sort(content.entities.begin(), content.entities.end(), byHandle);
-  content.entities.erase(std::unique(content.entities.begin(), content.entities.end(),
-                                     [](const CoveredEntity& a, const CoveredEntity& b) { return a.handle == b.handle; }),
+  const auto sameHandle = [](const CoveredEntity& a, const CoveredEntity& b) { return a.handle == b.handle; };
+  content.entities.erase(std::unique(content.entities.begin(), content.entities.end(), sameHandle),
                          content.entities.end());
 
   std::set<std::u16string> linetypes = canonical.uses().linetypes;

@@ -4,12 +4,13 @@
 // and not on how a file spells it (reals as their 64-bit IEEE value, integers as 64-bit
 // numbers, texts as UTF-16 units, binary data as its bytes), and SHA-256 digests over them.
 //
-// Each covered entity gets four part digests: its common properties (layer, colour, line type,
-// line weight, ...), its own values (including its vertices and attributes), what is attached
-// to it (extended data, extension dictionary), and the block definition it shows (nested
-// blocks included). The context digest covers the protected layers' table records, the line
-// types, text styles and dimension styles the covered entities use; the picture digest the
-// seal's picture entity. Main thread only; objects are opened for read and closed again.
+// Each covered entity gets one SHA-256 digest and four part hashes over four parts: its common
+// properties (layer, colour, line type, line weight, ...), its own values (including its
+// vertices and attributes), what is attached to it (extended data, extension dictionary), and
+// the block definition it shows (nested blocks included). The context digest covers the
+// protected layers' table records, the line types, text styles and dimension styles the
+// covered entities use; the picture digest the seal's picture entity. Main thread only; objects
+// are opened for read and closed again.
 
 #include <array>
 #include <cstddef>
@@ -31,7 +32,10 @@ const char* EntityPartName(std::size_t part);
 
 struct CoveredEntity {
   std::uint64_t handle = 0;
-  std::array<Sha256, kEntityPartCount> parts{};
+  // PartHash of each part's bytes: enough to tell which part changed. Whether anything
+  // changed is decided by `digest`, the SHA-256 of all four parts.
+  std::array<std::uint64_t, kEntityPartCount> parts{};
+  Sha256 digest{};
 };
 
 struct CanonicalContent {
@@ -59,6 +63,9 @@ void AppendCanonicalTags(const AcDbObject& object, std::string& out, std::string
                          std::string* attached = nullptr);
 
 Sha256 Sha256Of(std::span<const std::uint8_t> bytes);
+// The 64-bit hash of a part (docs/seal-extension-format.md): words of 8 bytes, each folded in
+// with the FNV prime and its high half, then a final mix.
+std::uint64_t PartHash(std::string_view bytes);
 Sha256 Sha256Of(std::string_view bytes);
 
 }  // namespace integrity

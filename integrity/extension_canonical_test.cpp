@@ -98,8 +98,14 @@ std::string HexOf(const Sha256& digest) {
   return hex;
 }
 
-// The format page is enough to compute the part digests: an implementation written from it
-// alone (integrity/testing/extension_reference.py) agrees with this one.
+std::string HexOf(std::uint64_t hash) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The format page is enough to compute the part hashes and entity digests: an implementation
+// written from it alone (integrity/testing/extension_reference.py) agrees with this one.
 TEST_F(ExtensionDrawings, PartDigestsAgreeWithAnImplementationOfTheFormatPage) {
   const std::string cmd = "/usr/bin/python3 " + SourceDir() + "/integrity/testing/extension_reference.py " +
                           file("base.dxf") + " WALLS:DOORS";
@@ -113,13 +119,15 @@ TEST_F(ExtensionDrawings, PartDigestsAgreeWithAnImplementationOfTheFormatPage) {
   const CanonicalContent content = Content("base.dxf");
   std::istringstream lines(out);
   int compared = 0;
-  for (std::string handle, parts[kEntityPartCount]; lines >> handle >> parts[0] >> parts[1] >> parts[2] >> parts[3];) {
+  for (std::string handle, parts[kEntityPartCount], digest;
+       lines >> handle >> parts[0] >> parts[1] >> parts[2] >> parts[3] >> digest;) {
     SCOPED_TRACE(handle);
     const auto found = std::find_if(content.entities.begin(), content.entities.end(),
                                     [&](const CoveredEntity& e) { return Hex(e.handle) == handle; });
     ASSERT_NE(found, content.entities.end());
     for (std::size_t part = 0; part < kEntityPartCount; ++part)
       EXPECT_EQ(HexOf(found->parts[part]), parts[part]) << EntityPartName(part);
+    EXPECT_EQ(HexOf(found->digest), digest);
     ++compared;
   }
   EXPECT_GE(compared, 5) << "lines, a polyline, a text and a circle with extended data are compared:\n" << out;
@@ -161,13 +169,13 @@ TEST_F(ExtensionDrawings, EachEditNamesItsEntityAndPart) {
   EXPECT_GT(seen, 0) << "edits.txt lists the edits";
 }
 
-// One entity's part digests in a drawing made of `record`.
-std::array<Sha256, kEntityPartCount> PartsOf(const std::string& record) {
+// One entity's digest in a drawing made of `record`.
+Sha256 PartsOf(const std::string& record) {
   testing::TestDrawing drawing(record, {u"WALLS"});
   EXPECT_TRUE(drawing.loaded()) << drawing.error();
   const CanonicalContent content = BuildCanonicalContent(drawing.db(), {u"WALLS"}, 0);
   EXPECT_EQ(content.entities.size(), 1u);
-  return content.entities.empty() ? std::array<Sha256, kEntityPartCount>{} : content.entities[0].parts;
+  return content.entities.empty() ? Sha256{} : content.entities[0].digest;
 }
 
 TEST(ExtensionCanonicalForm, ValuesDxfReadsTheSameWrittenOrLeftOutCountTheSame) {
@@ -191,11 +199,13 @@ TEST(ExtensionCanonicalForm, ValuesDxfReadsTheSameWrittenOrLeftOutCountTheSame) 
        Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1.5"}, {20, "2000"}, {11, "3.0"}, {21, "4"}}),
        true},
       {"a z that is not zero",
-       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {30, "5"}, {11, "3"}, {21, "4"}}),
+       Entity("LINE", "2A", "WALLS", 256,
+              Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {30, "5"}, {11, "3"}, {21, "4"}}),
        Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}), false},
       {"a seventh digit",
        Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "6000.001"}, {20, "2"}, {11, "3"}, {21, "4"}}),
-       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "6000"}, {20, "2"}, {11, "3"}, {21, "4"}}), false},
+       Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "6000"}, {20, "2"}, {11, "3"}, {21, "4"}}),
+       false},
       {"a colour given",
        Entity("LINE", "2A", "WALLS", 1, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}),
        Entity("LINE", "2A", "WALLS", 256, Tags{{100, "AcDbLine"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}), false},

@@ -53,18 +53,17 @@ class Reader {
   bool ok_ = true;
 };
 
-std::uint32_t Leading(const Sha256& digest, std::size_t width) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(digest[i]) << (8 * i);
-  return v;
+// The low `width` bytes of a part hash.
+std::uint32_t Leading(std::uint64_t hash, std::size_t width) {
+  return static_cast<std::uint32_t>(width >= 4 ? hash & 0xFFFFFFFFu : hash & ((1u << (8 * width)) - 1));
 }
 
 Sha256 ContentDigestOf(const CanonicalContent& content) {
   std::vector<std::uint8_t> all;
-  all.reserve(content.entities.size() * (8 + 32 * kEntityPartCount));
+  all.reserve(content.entities.size() * (8 + 32));
   for (const CoveredEntity& e : content.entities) {
     PutU64(all, e.handle);
-    for (const Sha256& part : e.parts) PutDigest(all, part);
+    PutDigest(all, e.digest);
   }
   return Sha256Of(all);
 }
@@ -157,7 +156,8 @@ std::optional<ContentExtension> DecodeExtension(std::span<const std::uint8_t> by
     if (i > 0 && delta == 0) return std::nullopt;  // handles ascend
     e.handle = previous + delta;
     previous = e.handle;
-    for (std::size_t p = 0; p < kEntityPartCount; ++p) e.parts[p] = static_cast<std::uint32_t>(in.Fixed(kStoredPartBytes[p]));
+    for (std::size_t p = 0; p < kEntityPartCount; ++p)
+      e.parts[p] = static_cast<std::uint32_t>(in.Fixed(kStoredPartBytes[p]));
     if (!in.ok()) return std::nullopt;
     extension.entities.push_back(e);
   }

@@ -2,7 +2,7 @@
 // The signed part of a seal's content extension (docs/seal-extension-format.md): a fixed head
 // (format version, signing time, the digests of the seal record, the context, the picture
 // entity and the whole covered content) and the entity table (each covered entity's handle
-// and short part digests), and the comparison of a stored extension with a drawing as it is.
+// and short part hashes), and the comparison of a stored extension with a drawing as it is.
 // Pure functions over bytes.
 
 #include <array>
@@ -19,12 +19,12 @@ namespace integrity {
 
 inline constexpr char kExtensionMagic[8] = {'S', 'E', 'A', 'L', 'E', 'X', 'T', '1'};
 inline constexpr std::uint32_t kExtensionFormatVersion = 1;
-// Bytes kept per entity and part (properties, values, attached, block).
+// Bytes of each part hash kept per entity (properties, values, attached, block): its low bytes.
 inline constexpr std::size_t kStoredPartBytes[kEntityPartCount] = {2, 4, 2, 2};
 
 struct StoredEntity {
   std::uint64_t handle = 0;
-  std::array<std::uint32_t, kEntityPartCount> parts{};  // the leading bytes of each part digest
+  std::array<std::uint32_t, kEntityPartCount> parts{};  // the low bytes of each part hash
 };
 
 struct ContentExtension {
@@ -32,7 +32,7 @@ struct ContentExtension {
   Sha256 record{};   // the seal record
   Sha256 context{};  // protected layers, line types, styles
   Sha256 picture{};  // the seal picture entity
-  Sha256 content{};  // every covered entity's full part digests
+  Sha256 content{};  // every covered entity's handle and digest
   std::vector<StoredEntity> entities;  // ascending handles
 };
 

@@ -122,7 +122,8 @@ TEST_F(SealExtensionTest, EditsTheContentTextMissesAreNamed) {
     for (const Json::Value& entity : extension["entities"]) {
       named = named || entity["handle"].asString() == handle;
       EXPECT_EQ(entity["change"].asString(), "modified") << entity;
-      EXPECT_EQ(entity["layer"].asString(), block || std::string(c.action) == "reference-scaled" ? "FURNITURE" : "WALLS");
+      const bool onFurniture = block || std::string(c.action) == "reference-scaled";
+      EXPECT_EQ(entity["layer"].asString(), onFurniture ? "FURNITURE" : "WALLS");
       ASSERT_EQ(entity["parts"].size(), 1u) << entity;
       EXPECT_EQ(entity["parts"][0].asString(), c.part);
     }
@@ -162,10 +163,9 @@ TEST_F(SealExtensionTest, ARewrittenRecordTextIsSeen) {
 }
 
 TEST_F(SealExtensionTest, AnEzdxfRoundTripKeepsRecordAndExtension) {
-  ASSERT_EQ(runIn(ws().root(), "/usr/bin/python3 -c 'import ezdxf, sys; ezdxf.readfile(sys.argv[1]).saveas(sys.argv[2])' "
-                               "ext_signed.dxf ext_roundtrip.dxf")
-                .status,
-            0);
+  const std::string roundTrip =
+      "/usr/bin/python3 -c 'import ezdxf, sys; ezdxf.readfile(sys.argv[1]).saveas(sys.argv[2])' ";
+  ASSERT_EQ(runIn(ws().root(), roundTrip + "ext_signed.dxf ext_roundtrip.dxf").status, 0);
   int status = -1;
   const Json::Value seal = ws().VerifyJson("ext_roundtrip.dxf", &status)["seals"][0];
   EXPECT_EQ(status, 0) << seal;

@@ -95,14 +95,15 @@ ExtensionFacts CheckContentExtension(AcDbDatabase* db, std::u16string_view name,
 
   const integrity::CanonicalContent& current = CanonicalFor(layers);
   const integrity::Sha256 picture = integrity::PictureDigest(db, PictureHandle(db, record));
-  facts.comparison = integrity::CompareExtension(*stored, current, record.bytes(), [db](integrity::EntityChange& change) {
+  const auto describe = [db](integrity::EntityChange& change) {
     AcDbObjectId id;
     if (db->getAcDbObjectId(id, false, AcDbHandle(change.handle)) != Acad::eOk || id.isErased()) return;
     AcDbObjectPointer<AcDbEntity> entity(id, AcDb::kForRead);
     if (!entity) return;
     change.type = std::string(entity->dxfRecordName());
     change.layer = entity->layer();
-  }, &picture);
+  };
+  facts.comparison = integrity::CompareExtension(*stored, current, record.bytes(), describe, &picture);
   facts.status = facts.comparison.intact() ? ExtensionStatus::kIntact : ExtensionStatus::kChanged;
   return facts;
 }

@@ -4,7 +4,8 @@ for the model-space entities of a UTF-8 drawing (AC1021 on) on the given layers 
 show a block, own vertices or attributes, nor have an extension dictionary.
 
 Usage: extension_reference.py DRAWING LAYER[:LAYER...]
-Prints one line per such entity: HANDLE PROPERTIES VALUES ATTACHED BLOCK (SHA-256, hexadecimal).
+Prints one line per such entity: HANDLE PROPERTIES VALUES ATTACHED BLOCK (the part hashes)
+DIGEST (the entity's SHA-256), all hexadecimal.
 """
 import hashlib
 import re
@@ -88,6 +89,21 @@ def is_default(record, code, value):
     }.get(code, lambda: False)()
 
 
+def part_hash(data):
+    mask = 0xFFFFFFFFFFFFFFFF
+    h = 0xCBF29CE484222325 ^ len(data)
+    for at in range(0, len(data), 8):
+        word = int.from_bytes(data[at:at + 8], "little")
+        h = ((h ^ word) * 0x100000001B3) & mask
+        h ^= h >> 32
+    h ^= h >> 33
+    h = (h * 0xFF51AFD7ED558CCD) & mask
+    h ^= h >> 33
+    h = (h * 0xC4CEB9FE1A85EC53) & mask
+    h ^= h >> 33
+    return h
+
+
 def parts(record, tags):
     properties, values, attached = b"", text(record), b""
     depth = 0
@@ -107,7 +123,9 @@ def parts(record, tags):
             properties += encode(code, value)
         else:
             values += encode(code, value)
-    return [hashlib.sha256(p).hexdigest() for p in (properties, values, attached, b"")]
+    all_parts = (properties, values, attached, b"")
+    digest = hashlib.sha256(b"".join(struct.pack("<I", len(p)) + p for p in all_parts)).hexdigest()
+    return ["%016x" % part_hash(p) for p in all_parts] + [digest]
 
 
 def main():

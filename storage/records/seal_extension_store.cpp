@@ -29,25 +29,56 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-// Reads a count item of `countCode` at `at` and the 310 chunks after it; false when the chain
-// is not of that form.
-bool ReadChunks(const AcResBufChain& chain, std::size_t& at, int countCode, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
-  if (at >= chain.size() || chain[at].restype != countCode || chain[at].integer < 0) return false;
-  const auto count = static_cast<std::uint64_t>(chain[at].integer);
-  ++at;
-  while (at < chain.size() && chain[at].restype == 310) {
-    const std::u16string& hex = chain[at].text;
-    if (hex.size() % 2 != 0 || bytes.size() + hex.size() / 2 > count) return false;
+// Reads the chain item by item: the marker, a count, its chunks, a second count, its chunks.
+class ChainReader {
+ public:
+  ChainReader(std::vector<std::uint8_t>& extension, std::vector<std::uint8_t>& signature)
+      : out_{&extension, &signature} {}
+  void Take(const AcResBuf& item, std::size_t repeats) {
+    for (std::size_t r = 0; r < repeats && ok_; ++r) Step(item);
+  }
+  bool Done() const { return ok_ && stage_ == 4 && out_[1]->size() == counts_[1]; }
+
+ private:
+  void Step(const AcResBuf& item) {
+    if (stage_ == 0) {
+      ok_ = item.restype == 1 && item.text == kExtensionDictName;
+      stage_ = 1;
+      return;
+    }
+    const std::size_t part = stage_ <= 2 ? 0 : 1;
+    if (stage_ == 1 || stage_ == 3) {  // a count
+      ok_ = item.restype == (part == 0 ? 90 : 91) && item.integer >= 0;
+      counts_[part] = static_cast<std::uint64_t>(item.integer);
+      ++stage_;
+      return;
+    }
+    if (item.restype != 310) {  // the chunks ended: the next count, or the end
+      ok_ = stage_ == 2 && out_[0]->size() == counts_[0];
+      stage_ = 3;
+      if (ok_) Step(item);
+      return;
+    }
+    const std::u16string& hex = item.text;
+    if (hex.size() % 2 != 0 || out_[part]->size() + hex.size() / 2 > counts_[part]) {
+      ok_ = false;
+      return;
+    }
     for (std::size_t i = 0; i < hex.size(); i += 2) {
       const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-      if (hi < 0 || lo < 0) return false;
-      bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+      if (hi < 0 || lo < 0) {
+        ok_ = false;
+        return;
+      }
+      out_[part]->push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     }
-    ++at;
   }
-  return bytes.size() == count;
-}
+
+  std::vector<std::uint8_t>* out_[2];
+  std::uint64_t counts_[2] = {0, 0};
+  int stage_ = 0;  // 0 marker, 1 first count, 2 its chunks, 3 second count, 4 its chunks
+  bool ok_ = true;
+};
 
 AcDbObjectId ExtensionDictionary(AcDbDatabase* db) {
   AcDbObjectPointer<AcDbDictionary> nod(db->namedObjectsDictionaryId(), AcDb::kForRead);
@@ -58,8 +89,8 @@ AcDbObjectId ExtensionDictionary(AcDbDatabase* db) {
 
 }  // namespace
 
-Acad::ErrorStatus WriteSealExtension(AcDbDatabase* db, std::u16string_view slot, std::span<const std::uint8_t> extension,
-                                     std::span<const std::uint8_t> signature) {
+Acad::ErrorStatus WriteSealExtension(AcDbDatabase* db, std::u16string_view slot,
+                                     std::span<const std::uint8_t> extension, std::span<const std::uint8_t> signature) {
   if (db == nullptr) return Acad::eNullObjectPointer;
   AcResBufChain chain;
   chain.push_back(AcResBuf::makeText(1, kExtensionDictName));
@@ -121,12 +152,10 @@ Acad::ErrorStatus ReadSealExtension(AcDbDatabase* db, std::u16string_view slot, 
   }
   AcDbObjectPointer<AcDbXrecord> xrec(xrecId, AcDb::kForRead);
   if (!xrec) return xrec.openStatus();
-  AcResBufChain chain;
-  if (xrec->rbChain(chain) != Acad::eOk) return Acad::eInvalidInput;
-  std::size_t at = 0;
-  if (chain.empty() || chain[0].restype != 1 || chain[0].text != kExtensionDictName) return Acad::eInvalidInput;
-  at = 1;
-  if (!ReadChunks(chain, at, 90, extension) || !ReadChunks(chain, at, 91, signature) || at != chain.size()) {
+  ChainReader reader(extension, signature);
+  if (xrec->visitRbChain([&](const AcResBuf& item, std::size_t repeats) { reader.Take(item, repeats); }) !=
+          Acad::eOk ||
+      !reader.Done()) {
     extension.clear();
     signature.clear();
     return Acad::eInvalidInput;

@@ -21,8 +21,8 @@ namespace storage {
 inline constexpr char16_t kExtensionDictName[] = u"SEAL_CONTENT_EXT";
 
 // Stores (or replaces) the extension of seal `slot`. The host's status.
-Acad::ErrorStatus WriteSealExtension(AcDbDatabase* db, std::u16string_view slot, std::span<const std::uint8_t> extension,
-                                     std::span<const std::uint8_t> signature);
+Acad::ErrorStatus WriteSealExtension(AcDbDatabase* db, std::u16string_view slot,
+                                     std::span<const std::uint8_t> extension, std::span<const std::uint8_t> signature);
 
 // eKeyNotFound when the seal has no extension; eInvalidInput when the XRecord is not of the
 // form above (counts that do not match the chunks, chunks that are not hexadecimal).
