@@ -261,6 +261,12 @@ TEST_F(SealVerdictsTest, ChangedContentExtensionBreaksTheSealInEveryReport) {
   EXPECT_EQ(shown[0].at("textSignMark"), "签章失效");
   EXPECT_EQ(shown[0].at("verifyResult"), "签章覆盖的完整内容已被修改：签章记录被改写");
   EXPECT_NE(shown[0].at("signer").find("签章人未经证实"), std::string::npos) << shown[0].at("signer");
+  EXPECT_EQ(shown[0].at("claimNote"), "印章名称至签章时间为签章记录的声明，不受签名保护");
+
+  // Unchanged, the same seal's record texts are signed through its extension.
+  const std::vector<DialogTexts> genuine = Dialog("verdict_genuine.dxf");
+  ASSERT_EQ(genuine.size(), 1u);
+  EXPECT_EQ(genuine[0].at("claimNote"), "印章名称至签章时间由签章的完整内容扩展签名保护");
 }
 
 TEST_F(SealVerdictsTest, BackdatedRecordShowsTheSignedTimeAndFlagsTheClaim) {

@@ -82,7 +82,8 @@ std::u16string CoverageText(const SealVerdictView& view) {
 }
 
 std::u16string ClaimsText(const SealVerdictView& view) {
-  std::u16string text = u"印章名称至签章时间为签章记录的声明，不受签名保护";
+  std::u16string text = view.recordSigned ? u"印章名称至签章时间由签章的完整内容扩展签名保护"
+                                          : u"印章名称至签章时间为签章记录的声明，不受签名保护";
   if (!view.claimDifferences.empty()) {
     text += u"；与电子印章不符：";
     for (std::size_t i = 0; i < view.claimDifferences.size(); ++i)

@@ -45,6 +45,7 @@ ui::SealVerdictView VerdictView(const VerifyFacts& facts) {
   ui::SealVerdictView view;
   view.integrity = IntegrityCode(facts.integrity);
   view.integrityDetail = facts.verifierText;
+  view.recordSigned = facts.extension.status == ExtensionStatus::kIntact;
   // A record that is intact with a content extension that is not: the extension's verdict.
   if (facts.intact() && facts.extension.broken()) {
     view.integrity = ReasonCode(facts);
