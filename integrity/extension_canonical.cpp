@@ -52,15 +52,6 @@ void PutU32(std::string& out, std::uint32_t v) {
                          static_cast<char>(v >> 24)};
   out.append(bytes, 4);
 }
-void PutU64(std::string& out, std::uint64_t v) {
-  char bytes[8];
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(bytes, &v, 8);
-  } else {
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
-  }
-  out.append(bytes, 8);
-}
 void PutUnits(std::string& out, std::u16string_view text) {
   PutU32(out, static_cast<std::uint32_t>(text.size()));
   for (char16_t unit : text) {
@@ -114,40 +105,86 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+bool IsByLayer(std::string_view raw) {
+  raw = Trimmed(raw);
+  if (raw.size() != 7) return false;
+  for (std::size_t i = 0; i < 7; ++i)
+    if ((raw[i] & ~0x20) != "BYLAYER"[i]) return false;
+  return true;
+}
+
+// A number value: group code, type letter and 8 bytes, appended at once.
+void PutNumber(std::string& out, int code, char letter, std::uint64_t bits) {
+  char bytes[13];
+  const auto c = static_cast<std::uint32_t>(code);
+  bytes[0] = static_cast<char>(c), bytes[1] = static_cast<char>(c >> 8), bytes[2] = static_cast<char>(c >> 16),
+  bytes[3] = static_cast<char>(c >> 24);
+  bytes[4] = letter;
+  for (int i = 0; i < 8; ++i) bytes[5 + i] = static_cast<char>(bits >> (8 * i));
+  out.append(bytes, 13);
+}
+
+std::uint64_t RealBits(double value) {
+  if (value != value) return 0x7FF8000000000000ULL;  // every NaN alike
+  if (value == 0) value = 0;                         // -0 is 0
+  return std::bit_cast<std::uint64_t>(value);
+}
+
+// Entity values that DXF reads the same when they are missing: programs differ in which of them
+// they write, so none counts.
+bool IsRealDefault(int code, double v) {
+  if (code >= 30 && code <= 37) return v == 0;  // a point's z
+  switch (code) {
+    case 39: return v == 0;                  // thickness
+    case 48: return v == 1;                  // line type scale
+    case 210: case 220: return v == 0;       // extrusion (0, 0, 1)
+    case 230: return v == 1;
+    default: return false;
+  }
+}
+
+bool IsIntDefault(std::string_view type, int code, long long v) {
+  switch (code) {
+    case 60: return v == 0;      // visible
+    case 62: return v == 256;    // colour by layer
+    case 67: return v == 0;      // model space
+    case 370: return v == -1;    // line weight by layer
+    case 290: return type == "IMAGE" && v == 0;  // clipping off
+    default: return false;
+  }
+}
+
 // One value: group code, a type letter and the value as the database holds it. A value that
-// does not read as its code's type is kept as its text.
-void AppendValue(const AcDbObject& object, int code, std::string_view raw, std::string& out) {
-  PutU32(out, static_cast<std::uint32_t>(code));
-  switch (cadhost::tagTypeOf(code)) {
+// does not read as its code's type is kept as its text. With `entityType` (the record name of
+// an entity), a value DXF reads the same when it is missing is left out.
+void AppendValue(const AcDbObject& object, int code, std::string_view raw, std::string& out,
+                 const std::string_view* entityType = nullptr) {
+  const TagType type = cadhost::tagTypeOf(code);
+  switch (type) {
     case TagType::kReal:
       if (std::optional<double> v = cadhost::parseDouble(raw)) {
-        double value = *v;
-        std::uint64_t bits = 0;
-        if (value == 0) value = 0;  // -0 is 0
-        bits = std::bit_cast<std::uint64_t>(value);
-        if (value != value) bits = 0x7FF8000000000000ULL;
-        out.push_back('R');
-        PutU64(out, bits);
+        if (entityType && IsRealDefault(code, *v)) return;
+        PutNumber(out, code, 'R', RealBits(*v));
         return;
       }
       break;
     case TagType::kInt:
     case TagType::kBool:
       if (std::optional<long long> v = cadhost::parseInt(raw)) {
-        out.push_back('I');
-        PutU64(out, static_cast<std::uint64_t>(*v));
+        if (entityType && IsIntDefault(*entityType, code, *v)) return;
+        PutNumber(out, code, 'I', static_cast<std::uint64_t>(*v));
         return;
       }
       break;
     case TagType::kHandle:
       if (std::optional<std::uint64_t> v = cadhost::parseHex(Trimmed(raw))) {
-        out.push_back('H');
-        PutU64(out, *v);
+        PutNumber(out, code, 'H', *v);
         return;
       }
       break;
     case TagType::kBinary:
       if (std::optional<std::string> bytes = HexBytes(Trimmed(raw))) {
+        PutU32(out, static_cast<std::uint32_t>(code));
         out.push_back('B');
         PutU32(out, static_cast<std::uint32_t>(bytes->size()));
         out += *bytes;
@@ -155,8 +192,10 @@ void AppendValue(const AcDbObject& object, int code, std::string_view raw, std::
       }
       break;
     case TagType::kText:
+      if (entityType && code == 6 && IsByLayer(raw)) return;
       break;
   }
+  PutU32(out, static_cast<std::uint32_t>(code));
   PutName(out, Decode(object, raw));
 }
 
@@ -171,42 +210,6 @@ bool IsCommonProperty(int code) {
   }
 }
 
-bool RealIs(std::string_view raw, double value) {
-  const std::optional<double> v = cadhost::parseDouble(raw);
-  return v && *v == value;
-}
-
-bool IntIs(std::string_view raw, long long value) {
-  const std::optional<long long> v = cadhost::parseInt(raw);
-  return v && *v == value;
-}
-
-bool IsByLayer(std::string_view raw) {
-  raw = Trimmed(raw);
-  if (raw.size() != 7) return false;
-  for (std::size_t i = 0; i < 7; ++i)
-    if ((raw[i] & ~0x20) != "BYLAYER"[i]) return false;
-  return true;
-}
-
-// Values an entity holds the same whether a file writes them or leaves them out (DXF reads a
-// missing one as this value); programs differ in which of them they write, so none counts.
-bool IsEntityDefault(std::string_view type, int code, std::string_view raw) {
-  if (code >= 30 && code <= 37) return RealIs(raw, 0);  // a point's z
-  switch (code) {
-    case 6: return IsByLayer(raw);
-    case 39: return RealIs(raw, 0);    // thickness
-    case 48: return RealIs(raw, 1);    // line type scale
-    case 60: return IntIs(raw, 0);     // visible
-    case 62: return IntIs(raw, 256);   // colour by layer
-    case 67: return IntIs(raw, 0);     // model space
-    case 370: return IntIs(raw, -1);   // line weight by layer
-    case 210: case 220: return RealIs(raw, 0);  // extrusion (0, 0, 1)
-    case 230: return RealIs(raw, 1);
-    case 290: return type == "IMAGE" && IntIs(raw, 0);  // clipping off
-    default: return false;
-  }
-}
 
 bool SameLayerName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -527,8 +530,8 @@ void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::
     }
     if (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999) return;
     if (cadhost::tagTypeOf(code) == TagType::kHandle) return;
-    if (isEntity && IsEntityDefault(type, code, raw)) return;
-    AppendValue(object, code, raw, (properties && IsCommonProperty(code)) ? *properties : out);
+    AppendValue(object, code, raw, (properties && IsCommonProperty(code)) ? *properties : out,
+                isEntity ? &type : nullptr);
   });
 }
 
