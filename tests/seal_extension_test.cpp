@@ -81,6 +81,21 @@ TEST_F(SealExtensionTest, ASealJustMadeHasAnIntactExtension) {
   EXPECT_EQ(seal["extension"]["entities"].size(), 0u);
 }
 
+TEST_F(SealExtensionTest, ASecondSealLeavesTheFirstSealsExtensionIntact) {
+  // The second seal adds its picture, record and extension, and locks the seal layer again:
+  // nothing the first seal covers.
+  const Outcome second = ws().Sign("ext_signed.dxf", "ext_two.dxf", 0, "WALLS");
+  ASSERT_EQ(second.status, 0) << second.err;
+  int status = -1;
+  const Json::Value drawing = ws().VerifyJson("ext_two.dxf", &status);
+  EXPECT_EQ(status, 0) << drawing;
+  ASSERT_EQ(drawing["total"].asInt(), 2);
+  for (const Json::Value& seal : drawing["seals"]) {
+    EXPECT_TRUE(seal["valid"].asBool()) << seal["name"] << ": " << seal["reason"];
+    EXPECT_EQ(seal["extension"]["status"].asString(), "intact") << seal["name"] << ": " << seal["extension"];
+  }
+}
+
 TEST_F(SealExtensionTest, EditsTheContentTextMissesAreNamed) {
   struct Case {
     const char* action;
