@@ -296,8 +296,6 @@ class Canonicalizer {
 
   const Uses& uses() const { return uses_; }
 
-
-
  private:
   void NoteUses(const AcDbObject& object, const NamedStyles& styles) {
     const std::string_view type = object.dxfRecordName();
@@ -366,9 +364,9 @@ class Canonicalizer {
     return DataText(object, 2);
   }
 
-  // A block definition: its name (ASCII upper case), its block record and BLOCK entity, and each entity in it
-  // in block order (nested blocks by their own digests). Each block is digested once per run;
-  // a block that shows itself (directly or not) gets the digest of its name alone there.
+  // A block definition: its name (ASCII upper case), its block record and BLOCK entity, and each
+  // entity in it in block order (nested blocks by their own digests). Each block is digested once
+  // per run; a block that shows itself (directly or not) gets the digest of "cycle" there.
   Sha256 BlockDigest(const std::u16string& name) {
     const std::u16string key = UpperAscii(name);
     if (auto found = blocks_.find(key); found != blocks_.end()) return found->second;
