@@ -19,9 +19,10 @@ work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/extension-bench-XXXXXX")}
 n=${N:-100000}
 runs=${RUNS:-5}
 mkdir -p "$work"
+# The trap is set first: a set-up that fails after starting sealcloud must not leave it running.
+trap 'kill $(cat "$work/cloud.pid" 2>/dev/null) 2>/dev/null || true' EXIT
 bash "$source_dir/tests/data/flow_workspace.sh" "$(command -v cmake)" "$build" "$source_dir" "$work" >"$work/setup.log" 2>&1 ||
   { cat "$work/setup.log"; exit 1; }
-trap 'kill $(cat "$work/cloud.pid") 2>/dev/null || true' EXIT
 cd "$work"
 export XDG_DATA_HOME=$work/appdata
 
