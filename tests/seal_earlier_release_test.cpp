@@ -40,13 +40,15 @@ class SealEarlierReleaseTest : public SealedDrawingTest {
   }
 
   // Signs `content` with the RSA slot, completes `record` with its digest and signature length,
-  // stores both as SIGN_DICT0 of the open drawing and saves it.
+  // stores both as SIGN_DICT0 of the open drawing and saves it. Earlier releases made no content
+  // extension: the one of the seal the drawing was made from goes.
   void SignAndStore(storage::SealRecord& record, const std::string& content) {
     const std::vector<std::uint8_t> signature = KeySign("ukey", kRsaSlot, false, content);
     ASSERT_FALSE(signature.empty());
     record.setDigest(std::span<const std::uint8_t, 20>(Sha1(content).data(), 20));
     record.setSignatureLength(static_cast<std::uint32_t>(signature.size()));
     StoreRawSeal(u"SIGN_DICT0", SealData(record.bytes(), signature));
+    DropContentExtension();
     SaveDrawing();
   }
 

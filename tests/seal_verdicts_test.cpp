@@ -184,7 +184,7 @@ TEST_F(SealVerdictsTest, GenuineSealIsValidAndAForgedSelfSignedOneIsNotTrusted) 
   const Outcome text = ws().Sealcad("verify verdict_forged.dxf");
   EXPECT_EQ(text.status, 5);
   for (const char* expected : {"SIGN_DICT0: INVALID (signer-not-trusted)", "NOT TRUSTED (self-signed)",
-                               "issuer:", "(self-signed)", "SHA-256 fingerprint:", "not covered by the signature",
+                               "issuer:", "(self-signed)", "SHA-256 fingerprint:", "signed through the seal's content extension",
                                "intact but signer not trusted: 1", "status: not-trusted"})
     EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
 
@@ -231,6 +231,42 @@ TEST_F(SealVerdictsTest, ChangedContentStillNamesItsSignerAsNotProven) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].at("verifyResult"), "受保护的内容已被修改");
   EXPECT_NE(shown[0].at("signer").find("签章人未经证实"), std::string::npos) << shown[0].at("signer");
+}
+
+TEST_F(SealVerdictsTest, ChangedContentExtensionBreaksTheSealInEveryReport) {
+  // A rewritten seal name leaves the record's content text alone; the content extension covers
+  // the record, so the seal is broken, and exit status, text, JSON and dialog all say so rather
+  // than calling it intact.
+  ASSERT_NO_FATAL_FAILURE(Rewrite(
+      "verdict_genuine.dxf", "verdict_renamed.dxf",
+      [](storage::SealRecord& record, std::vector<std::uint8_t>&) {
+        record.setText(storage::record_field::kSignName, u"另一枚章");
+      },
+      true));
+  int status = -1;
+  const Json::Value seal = Seal("verdict_renamed.dxf", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(seal["reasonCode"].asString(), "extension-changed");
+  EXPECT_TRUE(seal["integrity"]["intact"].asBool());
+  EXPECT_TRUE(seal["extension"]["recordChanged"].asBool()) << seal["extension"];
+  EXPECT_FALSE(seal["signer"]["proven"].asBool());
+  EXPECT_FALSE(seal["time"]["proven"].asBool());
+
+  const Outcome text = ws().Sealcad("verify verdict_renamed.dxf");
+  EXPECT_NE(text.out.find("INVALID (extension-changed)"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("status: invalid"), std::string::npos) << text.out;
+
+  const std::vector<DialogTexts> shown = Dialog("verdict_renamed.dxf");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].at("textSignMark"), "签章失效");
+  EXPECT_EQ(shown[0].at("verifyResult"), "签章覆盖的完整内容已被修改：签章记录被改写");
+  EXPECT_NE(shown[0].at("signer").find("签章人未经证实"), std::string::npos) << shown[0].at("signer");
+  EXPECT_EQ(shown[0].at("claimNote"), "印章名称至签章时间为签章记录的声明，不受签名保护");
+
+  // Unchanged, the same seal's record texts are signed through its extension.
+  const std::vector<DialogTexts> genuine = Dialog("verdict_genuine.dxf");
+  ASSERT_EQ(genuine.size(), 1u);
+  EXPECT_EQ(genuine[0].at("claimNote"), "印章名称至签章时间由签章的完整内容扩展签名保护");
 }
 
 TEST_F(SealVerdictsTest, BackdatedRecordShowsTheSignedTimeAndFlagsTheClaim) {

@@ -1,5 +1,7 @@
 #include "tests/sealed_drawing_workspace.h"
 
+#include "storage/records/seal_extension_store.h"
+
 #include <openssl/sha.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -106,8 +108,13 @@ void SealedDrawingTest::OpenDrawing(const std::string& name, const std::string& 
 
 void SealedDrawingTest::SaveDrawing() { ASSERT_EQ(db()->save(), Acad::eOk) << db()->lastError(); }
 
+void SealedDrawingTest::DropContentExtension() {
+  storage::RemoveSealExtension(acdbHostApplicationServices()->workingDatabase(), u"SIGN_DICT0");
+}
+
 void SealedDrawingTest::Rewrite(const std::string& in, const std::string& out,
-                                const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change) {
+                                const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change,
+                                bool keepExtension) {
   OpenDrawing(in, out);
   storage::SealRecord record;
   std::vector<std::uint8_t> signature;
@@ -118,6 +125,7 @@ void SealedDrawingTest::Rewrite(const std::string& in, const std::string& out,
   std::memcpy(data.data(), record.bytes().data(), record.bytes().size());
   std::memcpy(data.data() + 2 * record.bytes().size(), signature.data(), signature.size());
   StoreRawSeal(u"SIGN_DICT0", data);
+  if (!keepExtension) DropContentExtension();
   SaveDrawing();
   acDocManagerPtr()->closeAll();
 }

@@ -80,9 +80,14 @@ class SealedDrawingTest : public storage::testing::StorageTest {
   // the slots SIGN_DICT`first` to SIGN_DICT`last`.
   void CopySealIntoSlots(int first, int last);
   // Rewrites SIGN_DICT0 of the workspace drawing `in` into `out`: `change` edits the record and
-  // the signature, and the record's signature length follows the signature.
+  // the signature, and the record's signature length follows the signature. The seal's content
+  // extension is removed unless `keepExtension`: a record rewritten so stands for one written by
+  // an earlier release or another program, which make none.
   void Rewrite(const std::string& in, const std::string& out,
-               const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change);
+               const std::function<void(storage::SealRecord&, std::vector<std::uint8_t>&)>& change,
+               bool keepExtension = false);
+  // Removes the content extension of SIGN_DICT0 from the current document.
+  void DropContentExtension();
   // The protected layers of a record, split at ':'.
   static std::vector<std::u16string> Layers(const storage::SealRecord& record);
   // The content text of `layers` in the current drawing by the rule `version` selects.

@@ -127,11 +127,14 @@ TEST_F(SignVerifyRevokeTest, EditsBreakTheSealOnlyOnProtectedLayers) {
     const char* action;
     const char* layer;
     bool valid;
+    const char* reason = "content changed";
   };
+  // Moving the seal picture leaves the record's content text as it was; the seal's content
+  // extension covers the picture entity.
   const Case cases[] = {
       {"move", "WALLS", false}, {"add", "WALLS", false}, {"erase", "DOORS", false},
       {"move", "TEXT", true},   {"add", "TEXT", true},   {"erase", "FURNITURE", true},
-      {"move-seal", "-", true},
+      {"move-seal", "-", false, "content extension changed"},
   };
   for (const Case& c : cases) {
     const std::string label = std::string(c.action) + " on " + c.layer;
@@ -143,7 +146,7 @@ TEST_F(SignVerifyRevokeTest, EditsBreakTheSealOnlyOnProtectedLayers) {
     EXPECT_EQ(seal["valid"].asBool(), c.valid) << label << ": " << seal["reason"].asString();
     EXPECT_EQ(status, c.valid ? 0 : 1) << label;
     if (!c.valid) {
-      EXPECT_EQ(seal["reason"].asString(), "content changed") << label;
+      EXPECT_EQ(seal["reason"].asString(), c.reason) << label;
     }
   }
 }

@@ -82,7 +82,8 @@ std::u16string CoverageText(const SealVerdictView& view) {
 }
 
 std::u16string ClaimsText(const SealVerdictView& view) {
-  std::u16string text = u"印章名称至签章时间为签章记录的声明，不受签名保护";
+  std::u16string text = view.recordSigned ? u"印章名称至签章时间由签章的完整内容扩展签名保护"
+                                          : u"印章名称至签章时间为签章记录的声明，不受签名保护";
   if (!view.claimDifferences.empty()) {
     text += u"；与电子印章不符：";
     for (std::size_t i = 0; i < view.claimDifferences.size(); ++i)
@@ -101,6 +102,9 @@ std::u16string IntegrityWords(const std::string& code) {
       {"signature-invalid", u"签名验证失败"},
       {"signer-mismatch", u"签名证书与签章记录中的证书不一致"},
       {"record-unreadable", u"签章记录无法读取"},
+      {"extension-changed", u"签章覆盖的完整内容已被修改"},
+      {"extension-signature-invalid", u"完整内容扩展的签名验证失败"},
+      {"extension-unreadable", u"完整内容扩展无法读取"},
   };
   return Lookup(kIntegrity, std::size(kIntegrity), code, u"签章无效");
 }

@@ -33,6 +33,8 @@ struct SealVerdictView {
   };
   std::vector<Layer> layers;
   std::vector<std::string> claimDifferences;  // "signName", "signType", "validFrom", "validTo"
+  // The seal's content extension is intact: it covers the record, texts included.
+  bool recordSigned = false;
 };
 
 // The texts of the dialog's verdict labels.

@@ -23,6 +23,8 @@ struct Cache {
   std::map<std::pair<std::vector<std::u16string>, int>, BuiltContent> texts;
   BuiltContent last;
   std::optional<LayerCensus> census;
+  std::map<std::vector<std::u16string>, integrity::CanonicalContent> canonical;
+  integrity::CanonicalContent lastCanonical;
 };
 
 Cache& TheCache() {
@@ -35,12 +37,14 @@ Cache& TheCache() {
 ContentCacheScope::ContentCacheScope() {
   TheCache().active = true;
   TheCache().texts.clear();
+  TheCache().canonical.clear();
   TheCache().census.reset();
 }
 
 ContentCacheScope::~ContentCacheScope() {
   TheCache().active = false;
   TheCache().texts.clear();
+  TheCache().canonical.clear();
   TheCache().census.reset();
 }
 
@@ -60,6 +64,18 @@ const BuiltContent& ContentFor(const std::vector<std::u16string>& layers, std::u
     return cache.last;
   }
   return cache.texts.emplace(std::move(key), std::move(built)).first->second;
+}
+
+const integrity::CanonicalContent& CanonicalFor(const std::vector<std::u16string>& layers) {
+  Cache& cache = TheCache();
+  if (cache.active)
+    if (auto found = cache.canonical.find(layers); found != cache.canonical.end()) return found->second;
+  integrity::CanonicalContent built = integrity::BuildCanonicalContent(storage::FetchWorkingDatabase(), layers, 0);
+  if (!cache.active) {
+    cache.lastCanonical = std::move(built);
+    return cache.lastCanonical;
+  }
+  return cache.canonical.emplace(layers, std::move(built)).first->second;
 }
 
 const LayerCensus& CensusOfWorkingDrawing() {

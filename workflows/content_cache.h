@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "integrity/extension_canonical.h"
 #include "integrity/protected_content.h"
 #include "workflows/seal_coverage.h"
 
@@ -36,6 +37,11 @@ struct BuiltContent {
 // change tracker's origin list; a cached answer leaves the list as the same collection left
 // it. The reference is valid until the next call.
 const BuiltContent& ContentFor(const std::vector<std::u16string>& layers, std::u16string_view version);
+
+// The content extension's digests of the working drawing's entities on `layers` (its picture
+// digest is of no picture; each seal digests its own), made once per layer list and run. The
+// reference is valid until the next call.
+const integrity::CanonicalContent& CanonicalFor(const std::vector<std::u16string>& layers);
 
 // The entities per layer of the working drawing, counted once per run like the texts above.
 // The reference is valid until the next call.

@@ -20,6 +20,7 @@
 #include "workflows/commands.h"
 #include "workflows/coverage_warning.h"
 #include "workflows/pin_device.h"
+#include "workflows/seal_extension.h"
 #include "workflows/sign_log.h"
 #include "workflows/verify_workflow.h"
 #include "workflows/workflow_state.h"
@@ -202,6 +203,10 @@ void SignAndStore(const AcDbObjectIdArray& entities, const AcGePoint3d& first, c
   input.keyText = keyText;
   input.signature = std::span<const std::uint8_t>(signature.data(), signatureLength);
   input.picture = picture.get();
+  sealservice::ISign& signer = *CurrentSign;
+  input.beforeSave = [&](AcDbDatabase* db, const storage::SealRecord& stored) {
+    if (!AddContentExtension(db, name, stored, SignLayerList, signer)) acutPrintf(kExtensionFailedText);
+  };
   // A seal that was not stored, or a drawing that was not saved, is no success to report.
   if (storage::WriteSealRecord(input, record) != 0) {
     acedAlert(kStoreFailedText);

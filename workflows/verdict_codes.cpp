@@ -42,6 +42,17 @@ const char* IntegrityCode(Integrity integrity) {
   return "record-unreadable";
 }
 
+const char* ExtensionStatusCode(ExtensionStatus status) {
+  switch (status) {
+    case ExtensionStatus::kAbsent: return "absent";
+    case ExtensionStatus::kIntact: return "intact";
+    case ExtensionStatus::kChanged: return "changed";
+    case ExtensionStatus::kSignatureInvalid: return "signature-invalid";
+    case ExtensionStatus::kUnreadable: return "unreadable";
+  }
+  return "unreadable";
+}
+
 const char* TimeSourceCode(TimeSource source) {
   switch (source) {
     case TimeSource::kTimeStamp: return "time-stamp";
@@ -66,6 +77,7 @@ std::vector<std::u16string> VerifyFacts::missingLayers() const {
 
 std::string ReasonCode(const VerifyFacts& facts) {
   if (!facts.intact()) return IntegrityCode(facts.integrity);
+  if (facts.extension.broken()) return std::string("extension-") + ExtensionStatusCode(facts.extension.status);
   if (!facts.signer.trusted) return "signer-not-trusted";
   return {};
 }
@@ -87,6 +99,18 @@ std::u16string FailureText(const VerifyFacts& facts) {
       return facts.verifierText.empty() ? u"signature refused" : u"signature refused: " + facts.verifierText;
     case Integrity::kSignerMismatch:
       return u"signer differs from the record's certificate";
+  }
+  switch (facts.extension.status) {
+    case ExtensionStatus::kAbsent:
+    case ExtensionStatus::kIntact:
+      break;
+    case ExtensionStatus::kChanged:
+      return u"content extension changed";
+    case ExtensionStatus::kSignatureInvalid:
+      return facts.extension.verifierText.empty() ? u"content extension signature refused"
+                                                  : u"content extension signature refused: " + facts.extension.verifierText;
+    case ExtensionStatus::kUnreadable:
+      return u"content extension unreadable";
   }
   if (facts.signer.trusted) return {};
   return u"signer not trusted: " + TrustReasonSentence(facts.signer.trustReason);

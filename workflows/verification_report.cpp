@@ -1,5 +1,6 @@
 #include "workflows/verification_report.h"
 
+#include "host/db/ids.h"
 #include "platform/os/codepage.h"
 #include "ui/seal_details.h"
 #include "workflows/iso_time.h"
@@ -101,6 +102,31 @@ Json::Value CoverageReport(const VerifyFacts& facts) {
   return coverage;
 }
 
+Json::Value ExtensionReport(const ExtensionFacts& facts) {
+  Json::Value extension;
+  extension["status"] = ExtensionStatusCode(facts.status);
+  extension["intact"] = facts.status == ExtensionStatus::kIntact;
+  extension["detail"] = Utf8(facts.verifierText);
+  const integrity::ExtensionComparison& c = facts.comparison;
+  extension["recordChanged"] = c.recordChanged;
+  extension["contextChanged"] = c.contextChanged;
+  extension["pictureChanged"] = c.pictureChanged;
+  Json::Value entities(Json::arrayValue);
+  for (const integrity::EntityChange& change : c.entities) {
+    Json::Value item;
+    item["handle"] = AcDbHandle(change.handle).toHex();
+    item["change"] = integrity::ChangeKindName(change.kind);
+    item["type"] = change.type;
+    item["layer"] = Utf8(change.layer);
+    Json::Value parts(Json::arrayValue);
+    for (const std::string& part : change.parts) parts.append(part);
+    item["parts"] = parts;
+    entities.append(item);
+  }
+  extension["entities"] = entities;
+  return extension;
+}
+
 }  // namespace
 
 Json::Value SealReport(const std::u16string& name, const VerifiedSeal& seal) {
@@ -122,6 +148,7 @@ Json::Value SealReport(const std::u16string& name, const VerifiedSeal& seal) {
   item["time"] = TimeReport(facts);
   item["claims"] = ClaimsReport(facts.claims);
   item["coverage"] = CoverageReport(facts);
+  item["extension"] = ExtensionReport(facts.extension);
   Json::Value warnings(Json::arrayValue);
   for (const std::string& code : WarningCodes(facts)) warnings.append(code);
   item["warnings"] = warnings;
@@ -136,6 +163,9 @@ std::string VerificationReportJson() {
   }
   Json::Value root;
   root["seals"] = seals;
+  Json::Value orphans(Json::arrayValue);
+  for (const std::u16string& name : LastOrphanExtensions) orphans.append(Utf8(name));
+  root["orphanExtensions"] = orphans;
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   writer["emitUTF8"] = true;

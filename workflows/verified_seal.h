@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "integrity/extension_format.h"
+
 namespace workflows {
 
 // Whether the protected content still gives the stored digest and the stored signature
@@ -93,6 +95,26 @@ struct LayerCoverage {
   std::size_t entities = 0;         // entities the seal collects from it
 };
 
+// The seal's content extension: a signed digest of everything on the protected layers (and of
+// the record, the picture and the styles they use) that names the entities changed since
+// signing. Codes are stable (docs/verify-report.md).
+enum class ExtensionStatus {
+  kAbsent,            // "absent": the seal has none (older seals, other programs)
+  kIntact,            // "intact"
+  kChanged,           // "changed": something it covers changed
+  kSignatureInvalid,  // "signature-invalid": its signature does not verify, or another certificate made it
+  kUnreadable,        // "unreadable": stored, but not in the extension's format
+};
+const char* ExtensionStatusCode(ExtensionStatus status);
+
+struct ExtensionFacts {
+  ExtensionStatus status = ExtensionStatus::kAbsent;
+  integrity::ExtensionComparison comparison;  // with kChanged: what changed
+  std::u16string verifierText;                // with kSignatureInvalid: the verifier's text
+  // An extension that is there but does not vouch for the drawing as it is.
+  bool broken() const { return status != ExtensionStatus::kAbsent && status != ExtensionStatus::kIntact; }
+};
+
 struct VerifyFacts {
   Integrity integrity = Integrity::kIntact;
   std::u16string verifierText;      // the verifier's error text, when it gave one
@@ -100,16 +122,18 @@ struct VerifyFacts {
   TimeFacts time;
   SealClaims claims;
   std::vector<LayerCoverage> coverage;
+  ExtensionFacts extension;
 
   bool intact() const { return integrity == Integrity::kIntact; }
-  bool valid() const { return intact() && signer.trusted; }
-  // The signer and the signed time are proven only by an intact seal.
-  bool proven() const { return intact(); }
+  // Valid: the record intact, its extension (when it has one) intact, and the signer trusted.
+  bool valid() const { return intact() && !extension.broken() && signer.trusted; }
+  // The signer and the signed time are proven only by an intact seal (its extension too).
+  bool proven() const { return intact() && !extension.broken(); }
   bool coversNothing() const;
   std::vector<std::u16string> missingLayers() const;
 };
 
-// "content-changed", ..., "signer-not-trusted", or empty for a valid seal: the one code that
+// "content-changed", ..., "extension-changed", ..., "signer-not-trusted", or empty for a valid seal: the one code that
 // says why a seal is not valid.
 std::string ReasonCode(const VerifyFacts& facts);
 // An English sentence for the same ("content changed", "signer not trusted: ...").

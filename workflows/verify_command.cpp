@@ -3,9 +3,11 @@
 #include "host/runtime/editor.h"
 #include "platform/dui/skin_window.h"
 #include "storage/records/seal_dictionary.h"
+#include "storage/records/working_database.h"
 #include "ui/dlg_signature.h"
 #include "workflows/commands.h"
 #include "workflows/revoke_workflow.h"
+#include "workflows/seal_extension.h"
 #include "workflows/verification_report.h"
 #include "workflows/verify_workflow.h"
 #include "workflows/workflow_state.h"
@@ -13,11 +15,42 @@
 namespace workflows {
 namespace {
 
+std::u16string Count(std::size_t n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// What changed under a content extension, in a few words for the dialog.
+std::u16string ExtensionChangeWords(const ExtensionFacts& extension) {
+  if (extension.status != ExtensionStatus::kChanged) return extension.verifierText;
+  std::u16string text;
+  auto add = [&](const std::u16string& part) { text += (text.empty() ? u"" : u"，") + part; };
+  std::size_t added = 0, removed = 0, modified = 0;
+  for (const integrity::EntityChange& change : extension.comparison.entities) {
+    if (change.kind == integrity::ChangeKind::kAdded) ++added;
+    else if (change.kind == integrity::ChangeKind::kRemoved) ++removed;
+    else ++modified;
+  }
+  if (modified > 0) add(Count(modified) + u"个图元被修改");
+  if (added > 0) add(Count(added) + u"个图元被添加");
+  if (removed > 0) add(Count(removed) + u"个图元被删除");
+  if (extension.comparison.pictureChanged) add(u"签章图片被改动");
+  if (extension.comparison.recordChanged) add(u"签章记录被改写");
+  if (extension.comparison.contextChanged) add(u"受保护图层的属性或所用线型、样式被修改");
+  return text;
+}
+
 // The dialog's view of one seal's verdicts.
 ui::SealVerdictView VerdictView(const VerifyFacts& facts) {
   ui::SealVerdictView view;
   view.integrity = IntegrityCode(facts.integrity);
   view.integrityDetail = facts.verifierText;
+  view.recordSigned = facts.extension.status == ExtensionStatus::kIntact;
+  // A record that is intact with a content extension that is not: the extension's verdict.
+  if (facts.intact() && facts.extension.broken()) {
+    view.integrity = ReasonCode(facts);
+    view.integrityDetail = ExtensionChangeWords(facts.extension);
+  }
   view.signerKnown = facts.signer.known;
   view.signerProven = facts.signer.known && facts.proven();
   view.trusted = facts.signer.trusted;
@@ -72,6 +105,7 @@ void VerifyCommand() {
   std::vector<std::u16string> names;
   storage::ListSealDictNames(names);
   LastVerifiedNames = names;
+  LastOrphanExtensions = OrphanExtensions(storage::FetchWorkingDatabase());
 
   SealDialogActions actions;
   ui::CDlgSignature dialog(u"电子签章-签章验证", actions);

@@ -15,6 +15,7 @@
 #include "storage/records/working_database.h"
 #include "workflows/content_cache.h"
 #include "workflows/seal_claims.h"
+#include "workflows/seal_extension.h"
 #include "workflows/signer_certificate.h"
 #include "workflows/workflow_state.h"
 
@@ -109,9 +110,8 @@ Integrity CheckSignature(const storage::SealRecord& record, const storage::SealR
   return Integrity::kIntact;
 }
 
-}  // namespace
-
-bool VerifyOneSeal(std::u16string_view name, storage::SealRecord& record, VerifyFacts& facts) {
+// The record's own verdict: its digest over the content text, its signature and signer.
+bool CheckRecord(std::u16string_view name, storage::SealRecord& record, VerifyFacts& facts) {
   facts = VerifyFacts{};
   if (!storage::SealRecordExists(name)) {
     acedAlert(kNoSealText);
@@ -165,6 +165,18 @@ bool VerifyOneSeal(std::u16string_view name, storage::SealRecord& record, Verify
   RunVerifier(record, storage::kCurrentLayout, stored, content, facts);
   facts.verifierText.clear();
   return false;
+}
+
+}  // namespace
+
+bool VerifyOneSeal(std::u16string_view name, storage::SealRecord& record, VerifyFacts& facts) {
+  CheckRecord(name, record, facts);
+  // The extension is checked beside the record whenever the record could be read; it can only
+  // take validity away (a record without one verifies by the record alone).
+  if (facts.integrity != Integrity::kRecordUnreadable)
+    facts.extension = CheckContentExtension(storage::FetchWorkingDatabase(), name, record,
+                                            SplitLayers(record.protectedLayers()));
+  return facts.valid();
 }
 
 int VerifyAllSeals(const std::vector<std::u16string>& names, std::map<std::u16string, VerifiedSeal>& seals) {

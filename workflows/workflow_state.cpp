@@ -9,5 +9,6 @@ std::u16string SealRecordString;
 storage::SealRecord CurrentSealRecord;
 std::map<std::u16string, VerifiedSeal> VerifiedSeals;
 std::vector<std::u16string> LastVerifiedNames;
+std::vector<std::u16string> LastOrphanExtensions;
 
 }  // namespace workflows

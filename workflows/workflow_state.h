@@ -36,5 +36,7 @@ extern storage::SealRecord CurrentSealRecord;
 extern std::map<std::u16string, VerifiedSeal> VerifiedSeals;
 // The seal names of the last verify command, in slot order (what `sealcad verify` reports).
 extern std::vector<std::u16string> LastVerifiedNames;
+// The content extensions of the last verify command whose seal has no record (ignored).
+extern std::vector<std::u16string> LastOrphanExtensions;
 
 }  // namespace workflows

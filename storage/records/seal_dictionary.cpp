@@ -7,6 +7,7 @@
 #include "host/db/xrecord.h"
 #include "host/runtime/editor.h"
 #include "storage/placement/seal_image.h"
+#include "storage/records/seal_extension_store.h"
 #include "storage/records/seal_record.h"
 #include "storage/records/working_database.h"
 
@@ -41,7 +42,8 @@ bool SlotOccupied(AcDbDatabase* db, std::u16string_view name) {
 // Removes `name` + "_XREC" from the slot dictionary `name`. `beforeRemoval` runs once the entry
 // is known to exist; a non-zero status from it stops the removal.
 template <class Before, class OnFailure>
-int RemoveXrecEntry(std::u16string_view name, Before&& beforeRemoval, OnFailure&& onFailure) {
+int RemoveXrecEntry(std::u16string_view name, Before&& beforeRemoval, OnFailure&& onFailure,
+                    bool withExtension = false) {
   AcDbDatabase* db = FetchWorkingDatabase();
   if (!db) return kStatusNoDatabase;
   const AcDbObjectId layer = db->clayer();
@@ -73,6 +75,8 @@ int RemoveXrecEntry(std::u16string_view name, Before&& beforeRemoval, OnFailure&
   }
   // Out of its dictionary the record belongs to nothing; it is erased, not left behind.
   if (es == Acad::eOk) EraseObject(removedId);
+  // The seal's content extension goes with its record (none is fine: older seals have none).
+  if (es == Acad::eOk && withExtension) RemoveSealExtension(db, name);
   if (es != Acad::eOk) onFailure(es);
   const int restored = RestoreCurrentLayer(db, layer);
   // A failed removal is reported as such even when the layer came back; nothing is saved then.
@@ -224,7 +228,8 @@ int RemoveSealRecord(std::u16string_view name, AcDbObjectId& erasedImage) {
       },
       [](Acad::ErrorStatus es) {
         acedAlert(es == kStatusPictureFailed ? u"章模文件不存在或出错!" : u"撤章失败!");
-      });
+      },
+      true);
 }
 
 }  // namespace storage

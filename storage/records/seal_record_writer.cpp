@@ -124,6 +124,7 @@ int WriteSealRecord(const SealRecordInput& input, SealRecord& record) {
 
   // The file gets the drawing as the user finds it after the command: the seal layer locked
   // and image frames hidden (the queued frame commands run only after the save).
+  if (input.beforeSave) input.beforeSave(db, record);
   const int restored = RestoreCurrentLayer(db, layer);
   SetSignLayerLocked(db, true);
   HideImageFrames(db);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,10 @@ struct SealRecordInput {
   std::span<const std::uint8_t> signature;  // at most kMaxSignatureLength bytes
   SealBmpWriter* picture = nullptr;          // the seal picture of the signing session
   PictureFolder pictureFolder;               // defaults: local application data, system ticks
+  // Runs once the record is stored, before the drawing is saved, with the completed record
+  // (signing time, picture and image handle set): the sign command adds the seal's content
+  // extension here. What it answers does not undo the seal.
+  std::function<void(AcDbDatabase*, const SealRecord&)> beforeSave;
 };
 
 // Places the seal picture; when it cannot be placed, alerts why ("章模文件不存在或出错!" for

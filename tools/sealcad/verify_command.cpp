@@ -88,7 +88,10 @@ int runVerify(const GlobalOptions& global, const ParsedCommand& command) {
       std::string parseError;
       const std::string text = report();
       std::unique_ptr<Json::CharReader> json(reader.newCharReader());
-      if (json->parse(text.data(), text.data() + text.size(), &parsed, &parseError)) result.seals = parsed["seals"];
+      if (json->parse(text.data(), text.data() + text.size(), &parsed, &parseError)) {
+        result.seals = parsed["seals"];
+        result.orphanExtensions = parsed["orphanExtensions"];
+      }
       acDocManagerPtr()->closeDocument(doc);
     }
     result.status = DrawingStatus(result);

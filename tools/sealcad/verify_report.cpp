@@ -7,7 +7,34 @@ namespace {
 
 std::string Shown(const Json::Value& value) { return escapeForDisplayUtf8(value.asString()); }
 
-bool Intact(const Json::Value& seal) { return seal["integrity"]["intact"].asBool(); }
+void Line(std::ostream& out, int indent, const std::string& label, const std::string& value);
+
+// Intact: the record, and its content extension when it has one.
+bool Intact(const Json::Value& seal) {
+  const std::string extension = seal["extension"]["status"].asString();
+  return seal["integrity"]["intact"].asBool() && (extension.empty() || extension == "intact" || extension == "absent");
+}
+
+void PrintExtension(const Json::Value& extension, std::ostream& out) {
+  const std::string status = extension["status"].asString();
+  if (status.empty()) return;
+  std::string text = status == "absent" ? "absent (the seal is checked by its record alone)" : status;
+  if (!extension["detail"].asString().empty()) text += ": " + Shown(extension["detail"]);
+  Line(out, 4, "content extension", text);
+  if (extension["recordChanged"].asBool()) Line(out, 6, "changed", "the seal record (its texts, picture or time)");
+  if (extension["pictureChanged"].asBool()) Line(out, 6, "changed", "the seal picture entity");
+  if (extension["contextChanged"].asBool())
+    Line(out, 6, "changed", "a protected layer's properties, or a line type or style the entities use");
+  for (const Json::Value& e : extension["entities"]) {
+    std::string line = Shown(e["handle"]);
+    if (!e["type"].asString().empty()) line += " " + Shown(e["type"]) + " on " + Shown(e["layer"]);
+    else line += " (no longer in the drawing)";
+    std::string parts;
+    for (const Json::Value& part : e["parts"]) parts += (parts.empty() ? "" : ", ") + Shown(part);
+    if (!parts.empty()) line += " (" + parts + ")";
+    Line(out, 6, e["change"].asString(), line);
+  }
+}
 
 const char* StatusWord(int status) {
   switch (status) {
@@ -94,8 +121,9 @@ std::string Coverage(const Json::Value& coverage) {
   return text.empty() ? "none" : text;
 }
 
-void PrintClaims(const Json::Value& claims, std::ostream& out) {
-  out << "    the record's claims (not covered by the signature):\n";
+void PrintClaims(const Json::Value& claims, bool extensionIntact, std::ostream& out) {
+  out << (extensionIntact ? "    the record's texts (signed through the seal's content extension):\n"
+                          : "    the record's claims (not covered by the signature):\n");
   Line(out, 6, "seal name", Shown(claims["signName"]));
   Line(out, 6, "seal type", Shown(claims["signType"]));
   Line(out, 6, "seal code", Shown(claims["signCode"]));
@@ -131,7 +159,8 @@ void PrintSeal(const Json::Value& seal, std::ostream& out) {
   PrintSigner(seal["signer"], out);
   Line(out, 4, "signed time", TimeVerdict(seal["time"], Intact(seal)));
   Line(out, 4, "protected layers", Coverage(seal["coverage"]));
-  PrintClaims(seal["claims"], out);
+  PrintExtension(seal["extension"], out);
+  PrintClaims(seal["claims"], seal["extension"]["status"].asString() == "intact", out);
   for (const Json::Value& warning : seal["warnings"]) Line(out, 4, "warning", WarningText(warning.asString(), seal));
 }
 
@@ -155,6 +184,8 @@ void PrintTextReport(const DrawingVerification& result, std::ostream& out) {
     return;
   }
   for (const Json::Value& seal : result.seals) PrintSeal(seal, out);
+  for (const Json::Value& orphan : result.orphanExtensions)
+    out << "  content extension without its seal record (ignored): " << Shown(orphan) << "\n";
   const Counts counts = CountSeals(result.seals);
   if (counts.total == 0) out << "  no seal\n";
   out << "  seals: " << counts.total << ", valid: " << counts.valid << ", invalid: " << counts.total - counts.valid;
@@ -178,6 +209,8 @@ std::string JsonReport(const std::vector<DrawingVerification>& results, int exit
     drawing["notTrusted"] = counts.intactUntrusted;
     drawing["seals"] = result.seals.isArray() ? result.seals : Json::Value(Json::arrayValue);
     drawing["error"] = result.error;
+    drawing["orphanExtensions"] =
+        result.orphanExtensions.isArray() ? result.orphanExtensions : Json::Value(Json::arrayValue);
     root["drawings"].append(drawing);
   }
   root["exitCode"] = exitCode;

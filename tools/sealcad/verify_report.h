@@ -18,6 +18,7 @@ struct DrawingVerification {
   std::string drawing;
   std::string error;
   Json::Value seals{Json::arrayValue};
+  Json::Value orphanExtensions{Json::arrayValue};  // content extensions without their seal record
   int status = 0;  // the drawing's exit status
 };
 
