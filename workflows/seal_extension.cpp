@@ -6,7 +6,6 @@
 #include "integrity/change_lists.h"
 #include "integrity/extension_canonical.h"
 #include "integrity/extension_format.h"
-#include "platform/softkey/cert_parser.h"
 #include "sealservice/sign_manager.h"
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_extension_store.h"
@@ -28,16 +27,6 @@ std::uint64_t PictureHandle(AcDbDatabase* db, const storage::SealRecord& record)
     if (auto it = map.find(record.imageHandleLow()); it != map.end()) return it->second;
   }
   return own;
-}
-
-std::u16string CertificateOid(const std::u16string& keyText) {
-  const std::u16string canonical = CanonicalCertificateText(keyText);
-  if (canonical.empty()) return {};
-  CVEMO_CertParser* parser = DecodeCert(canonical.c_str());
-  if (parser == nullptr) return {};
-  std::u16string oid = parser->GetSignatureAlgorithmOid();
-  ReleaseCertParser(parser);
-  return oid;
 }
 
 }  // namespace
@@ -79,7 +68,7 @@ ExtensionFacts CheckContentExtension(AcDbDatabase* db, std::u16string_view name,
   }
   sealservice::VerifyRecord verdict;
   verdict.keyType = static_cast<std::int32_t>(record.keyValue());
-  verdict.algorithmOid = CertificateOid(record.keyText());
+  verdict.algorithmOid = CertificateSignatureOid(record.keyText());
   const int result = service->VerifyData(verdict, static_cast<int>(record.keyValue()),
                                          reinterpret_cast<const char*>(payload.data()),
                                          static_cast<uint32_t>(payload.size()), signature.data(),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/codepage.h"
+#include "platform/softkey/cert_parser.h"
 #include "support/helpers.h"
 
 namespace workflows {
@@ -123,6 +124,16 @@ std::u16string CanonicalCertificateText(const std::u16string& text) {
   if (der.empty()) return {};
   const std::string base64 = base64Encode(der.data(), der.size());
   return std::u16string(base64.begin(), base64.end());
+}
+
+std::u16string CertificateSignatureOid(const std::u16string& text) {
+  const std::u16string canonical = CanonicalCertificateText(text);
+  if (canonical.empty()) return {};
+  CVEMO_CertParser* parser = DecodeCert(canonical.c_str());
+  if (parser == nullptr) return {};
+  std::u16string oid = parser->GetSignatureAlgorithmOid();
+  ReleaseCertParser(parser);
+  return oid;
 }
 
 SignerFacts ReadSignerCertificate(const std::u16string& base64Der) {

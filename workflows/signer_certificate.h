@@ -19,6 +19,10 @@ std::vector<std::uint8_t> CertificateDer(const std::u16string& text);
 // text is no certificate text.
 std::u16string CanonicalCertificateText(const std::u16string& text);
 
+// The signature algorithm OID of that certificate as the key library's parser reads it (what
+// chooses the verifier); empty when the text is no certificate text.
+std::u16string CertificateSignatureOid(const std::u16string& text);
+
 // The identity members of SignerFacts (known, certificate, holder, subject, issuer, serial,
 // fingerprint, algorithm, algorithmOid, keyAlgorithm, selfSigned, validFrom, validTo). Text that is not one
 // DER certificate gives facts with known == false.

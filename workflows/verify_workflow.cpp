@@ -8,7 +8,6 @@
 #include "integrity/entity_ids.h"
 #include "integrity/modified_list_source.h"
 #include "integrity/protected_content.h"
-#include "platform/softkey/cert_parser.h"
 #include "sealservice/sign_manager.h"
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_status.h"
@@ -33,17 +32,6 @@ std::vector<std::u16string> SplitLayers(const std::u16string& joined) {
     start = colon + 1;
   }
   return layers;
-}
-
-// The algorithm OID of the certificate the record names, for choosing the verifier.
-std::u16string RecordCertificateOid(const std::u16string& keyText) {
-  const std::u16string canonical = CanonicalCertificateText(keyText);
-  if (canonical.empty()) return {};
-  CVEMO_CertParser* parser = DecodeCert(canonical.c_str());
-  if (parser == nullptr) return {};
-  std::u16string oid = parser->GetSignatureAlgorithmOid();
-  ReleaseCertParser(parser);
-  return oid;
 }
 
 // The signature stored at `layout`'s place, empty when its length is out of bounds.
@@ -89,7 +77,7 @@ int RunVerifier(const storage::SealRecord& record, const storage::SealRecordLayo
   }
   sealservice::VerifyRecord verdict;
   verdict.keyType = static_cast<std::int32_t>(record.keyValue());
-  verdict.algorithmOid = RecordCertificateOid(record.keyText());
+  verdict.algorithmOid = CertificateSignatureOid(record.keyText());
   const int result = service->VerifyData(verdict, static_cast<int>(record.keyValue()), content.c_str(),
                                          static_cast<uint32_t>(content.size()), signature.data(),
                                          static_cast<uint32_t>(signature.size()), 0);
