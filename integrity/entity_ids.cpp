@@ -7,6 +7,7 @@
 
 #include "host/db/class_pair_cache.h"
 #include "host/db/entity.h"
+#include "host/db/symbol_name.h"
 #include "host/db/symbol_tables.h"
 #include "host/runtime/editor.h"
 #include "integrity/database_rector.h"
@@ -22,19 +23,6 @@ std::optional<std::u16string> FindLayer(AcDbDatabase* db, const char16_t* name) 
   AcDbObjectPointer<AcDbLayerTableRecord> layer(id, AcDb::kForRead);
   if (!layer) return std::nullopt;
   return layer->getName();
-}
-
-// Layer names are the same when they differ at most in ASCII case, as the layer table
-// looks them up. Comparing names spares opening the table once per entity.
-bool SameLayerName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - u'a' + u'A');
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - u'a' + u'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 bool IsLeftOutUncached(const AcDbEntity& entity) {
@@ -102,10 +90,10 @@ class LayerMatcher {
   bool matches(const AcDbEntity& entity) {
     if (!wanted_) return true;
     std::optional<std::string_view> text = entity.layerText();
-    if (!text) return SameLayerName(u"0", *wanted_);
+    if (!text) return sameSymbolName(u"0", *wanted_);
     for (const auto& [known, same] : seen_)
       if (known == *text) return same;
-    const bool same = SameLayerName(entity.layer(), *wanted_);
+    const bool same = sameSymbolName(entity.layer(), *wanted_);
     if (seen_.size() < kKept) seen_.emplace_back(std::string(*text), same);
     return same;
   }

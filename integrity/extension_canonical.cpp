@@ -11,6 +11,7 @@
 
 #include "host/db/database_impl.h"
 #include "host/db/dictionary.h"
+#include "host/db/symbol_name.h"
 #include "host/db/entity.h"
 #include "host/db/polyline.h"
 #include "host/db/raster_image.h"
@@ -211,23 +212,6 @@ bool IsCommonProperty(int code) {
 }
 
 
-bool SameLayerName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::u16string UpperAscii(std::u16string text) {
-  for (char16_t& c : text)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  return text;
-}
-
 // The last raw value of each of `codes` among the object's own tags before any embedded object
 // or extended data, outside application groups.
 template <std::size_t N>
@@ -309,7 +293,7 @@ class Canonicalizer {
   // Adds a name to a set, decoding each distinct stored text once.
   void Note(std::set<std::u16string>& names, const AcDbObject& object, std::string_view raw) {
     auto it = noted_.find(raw);
-    if (it == noted_.end()) it = noted_.emplace(std::string(raw), UpperAscii(Decode(object, raw))).first;
+    if (it == noted_.end()) it = noted_.emplace(std::string(raw), upperAsciiName(Decode(object, raw))).first;
     names.insert(it->second);
   }
 
@@ -368,7 +352,7 @@ class Canonicalizer {
   // entity in it in block order (nested blocks by their own digests). Each block is digested once
   // per run; a block that shows itself (directly or not) gets the digest of "cycle" there.
   Sha256 BlockDigest(const std::u16string& name) {
-    const std::u16string key = UpperAscii(name);
+    const std::u16string key = upperAsciiName(name);
     if (auto found = blocks_.find(key); found != blocks_.end()) return found->second;
     if (!inProgress_.insert(key).second) return Sha256Of(std::string("cycle"));
     std::string out;
@@ -562,7 +546,7 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
   {
     AcDbObjectPointer<AcDbLayerTable> table(db->layerTableId(), AcDb::kForRead);
     for (const std::u16string& layer : layers) {
-      PutName(context, UpperAscii(layer));
+      PutName(context, upperAsciiName(layer));
       AcDbObjectId id;
       if (!table || table->getAt(layer, id) != Acad::eOk) {
         PutAscii(context, "missing");
@@ -582,7 +566,7 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
       if (!table || table->getAt(layer, id) != Acad::eOk) continue;
       AcDbObjectPointer<AcDbLayerTableRecord> record(id, AcDb::kForRead);
       if (record)
-        if (std::optional<std::u16string> lt = DataText(*record.get(), 6)) layerLinetypes.insert(UpperAscii(*lt));
+        if (std::optional<std::u16string> lt = DataText(*record.get(), 6)) layerLinetypes.insert(upperAsciiName(*lt));
     }
   }
 
@@ -603,7 +587,7 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
     if (known == protectedText.end()) {
       const std::u16string layer = entity->layer();
       bool onProtected = false;
-      for (const std::u16string& w : wanted) onProtected = onProtected || SameLayerName(layer, w);
+      for (const std::u16string& w : wanted) onProtected = onProtected || sameSymbolName(layer, w);
       known = protectedText.emplace(rawKey, onProtected).first;
     }
     if (!known->second) continue;

@@ -1,19 +1,7 @@
 #include "host/db/dictionary.h"
 
 #include "host/db/database_impl.h"
-
-namespace {
-bool sameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-}  // namespace
+#include "host/db/symbol_name.h"
 
 AcDbDictionary::AcDbDictionary() {
   setDxfRecordName("DICTIONARY");
@@ -48,7 +36,7 @@ Acad::ErrorStatus AcDbDictionary::getAt(std::u16string_view name, AcDbObjectId& 
   id = {};
   auto* slot = objectId().slot();
   for (const auto& e : load()) {
-    if (!sameName(e.name, name)) continue;
+    if (!sameSymbolName(e.name, name)) continue;
     if (!slot || !slot->db) return Acad::eKeyNotFound;
     id = slot->db->idOf(e.handle);
     return id.isNull() ? Acad::eKeyNotFound : Acad::eOk;
@@ -65,7 +53,7 @@ Acad::ErrorStatus AcDbDictionary::getAt(std::u16string_view name, AcDbObject*& o
 
 bool AcDbDictionary::has(std::u16string_view name) const {
   for (const auto& e : load())
-    if (sameName(e.name, name)) return true;
+    if (sameSymbolName(e.name, name)) return true;
   return false;
 }
 
@@ -107,7 +95,7 @@ Acad::ErrorStatus AcDbDictionary::remove(std::u16string_view name, AcDbObjectId&
   if (auto es = assertWriteEnabled(); es != Acad::eOk) return es;
   auto& list = load();
   for (auto it = list.begin(); it != list.end(); ++it) {
-    if (!sameName(it->name, name)) continue;
+    if (!sameSymbolName(it->name, name)) continue;
     auto* slot = objectId().slot();
     removedId = slot && slot->db ? slot->db->idOf(it->handle) : AcDbObjectId();
     list.erase(it);

@@ -2,19 +2,10 @@
 
 #include "host/db/database_impl.h"
 #include "host/db/raster_image.h"
+#include "host/db/symbol_name.h"
 #include "host/db/text_codec.h"
 
 namespace {
-bool sameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 cadhost::DatabaseImpl* implOf(const AcDbObject* o) {
   auto* s = o->objectId().slot();
   return s ? s->db : nullptr;
@@ -47,7 +38,7 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(std::u16string_view name, AcDbObjectId&
   id = {};
   for (auto r : recordIds()) {
     auto* rec = dynamic_cast<AcDbSymbolTableRecord*>(r.slot()->object.get());
-    if (rec && sameName(rec->getName(), name)) {
+    if (rec && sameSymbolName(rec->getName(), name)) {
       id = r;
       return Acad::eOk;
     }
