@@ -183,25 +183,7 @@ int WriteTextRecord(std::u16string_view name, const std::u16string* text) {
     bytes[2 * i + 1] = static_cast<std::uint8_t>(units[i] >> 8);
   }
   const AcResBufChain chain = EncodeSplitString(bytes);
-  AcDbXrecord* xrec = nullptr;
-  AcDbObjectId xrecId;
-  es = dict->getAt(xrecName, xrecId);
-  if (es == Acad::eOk) {
-    es = acdbOpenObject(xrec, xrecId, AcDb::kForWrite);
-    if (es == Acad::eOk) {
-      es = xrec->setFromRbChain(chain);
-      xrec->close();
-    }
-  } else if (es == Acad::eKeyNotFound) {
-    xrec = new AcDbXrecord();
-    es = dict->setAt(xrecName, xrec, xrecId);
-    if (es == Acad::eOk) {
-      es = xrec->setFromRbChain(chain);
-      xrec->close();
-    } else {
-      delete xrec;
-    }
-  }
+  es = PutXrecordChain(dict, xrecName, chain);
   dict->close();
   if (es != Acad::eOk) return es;
   const int restored = RestoreCurrentLayer(db, layer);

@@ -115,24 +115,7 @@ Acad::ErrorStatus WriteSealExtension(AcDbDatabase* db, std::u16string_view slot,
   AcDbDictionary* dict = nullptr;
   Acad::ErrorStatus es = WithDocumentLocked([&] { return acdbOpenObject(dict, dictId, AcDb::kForWrite); });
   if (es != Acad::eOk) return es;
-  AcDbObjectId xrecId;
-  if (dict->getAt(slot, xrecId) == Acad::eOk) {
-    AcDbXrecord* xrec = nullptr;
-    es = acdbOpenObject(xrec, xrecId, AcDb::kForWrite);
-    if (es == Acad::eOk) {
-      es = xrec->setFromRbChain(chain);
-      xrec->close();
-    }
-  } else {
-    auto* xrec = new AcDbXrecord();
-    es = dict->setAt(slot, xrec, xrecId);
-    if (es == Acad::eOk) {
-      es = xrec->setFromRbChain(chain);
-      xrec->close();
-    } else {
-      delete xrec;
-    }
-  }
+  es = PutXrecordChain(dict, slot, chain);
   dict->close();
   return es;
 }

@@ -23,6 +23,29 @@ void EraseObject(AcDbObjectId id) {
   object->close();
 }
 
+Acad::ErrorStatus PutXrecordChain(AcDbDictionary* dict, std::u16string_view name, const AcResBufChain& chain) {
+  AcDbObjectId xrecId;
+  Acad::ErrorStatus es = dict->getAt(name, xrecId);
+  if (es == Acad::eOk) {
+    AcDbXrecord* xrec = nullptr;
+    es = acdbOpenObject(xrec, xrecId, AcDb::kForWrite);
+    if (es != Acad::eOk) return es;
+    es = xrec->setFromRbChain(chain);
+    xrec->close();
+    return es;
+  }
+  if (es != Acad::eKeyNotFound) return es;
+  auto* xrec = new AcDbXrecord();
+  es = dict->setAt(name, xrec, xrecId);
+  if (es != Acad::eOk) {
+    delete xrec;
+    return es;
+  }
+  es = xrec->setFromRbChain(chain);
+  xrec->close();
+  return es;
+}
+
 AcDbDatabase* FetchWorkingDatabase() {
   CurrentDocumentLock lock;
   return acdbHostApplicationServices()->workingDatabase();

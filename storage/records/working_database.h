@@ -4,7 +4,11 @@
 // remembered before it and saving the drawing to its file. Main thread only.
 #pragma once
 
+#include <string_view>
+
 #include "host/db/database.h"
+#include "host/db/dictionary.h"
+#include "host/db/xrecord.h"
 
 namespace storage {
 
@@ -38,6 +42,10 @@ Acad::ErrorStatus WithDocumentLocked(Fn&& open) {
 // Erases an object of the drawing by id, opened for write while the current document is
 // locked; nothing for a null id or one that cannot be opened.
 void EraseObject(AcDbObjectId id);
+
+// Puts `chain` into the XRecord named `name` of the dictionary `dict` (open for write),
+// replacing what the record held or adding the record when there is none.
+Acad::ErrorStatus PutXrecordChain(AcDbDictionary* dict, std::u16string_view name, const AcResBufChain& chain);
 
 // Makes `layer` the current layer again; on failure shows the alert "设回当前图层出错！".
 // Returns the status of setting it.
