@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "bench/bench_dxf.h"
 #include "host/db/database.h"
 #include "host/db/symbol_tables.h"
 #include "integrity/entity_content.h"
@@ -19,18 +20,8 @@
 
 namespace {
 
-void Tag(std::string& out, int code, const std::string& value) {
-  out += std::to_string(code);
-  out += '\n';
-  out += value;
-  out += '\n';
-}
-
-std::string Num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6f", v);
-  return buf;
-}
+using bench::Num;
+using bench::Tag;
 
 // One entity of a kind chosen by `i`, with handle `handle`, on layer "P".
 void AppendEntity(std::string& out, std::size_t i, std::uint64_t handle) {
@@ -103,22 +94,12 @@ AcDbDatabase* Drawing(std::size_t entities) {
   }
   std::stringstream ss;
   ss << std::ifstream(dir / "empty.dxf").rdbuf();
-  std::string dxf = ss.str();
   std::string records;
   for (std::size_t i = 0; i < entities; ++i) AppendEntity(records, i, 0x1000 + i);
-  dxf.insert(dxf.find("ENTITIES\n") + 9, records);
-  std::ofstream(dir / "drawing.dxf", std::ios::binary) << dxf;
+  std::ofstream(dir / "drawing.dxf", std::ios::binary) << bench::WithEntities(ss.str(), records);
   slot = std::make_unique<AcDbDatabase>();
   slot->readDxfFile((dir / "drawing.dxf").string());
-  AcDbLayerTable* table = nullptr;
-  if (acdbOpenObject(table, slot->layerTableId(), AcDb::kForWrite) == Acad::eOk) {
-    auto* layer = new AcDbLayerTableRecord;
-    layer->setName(u"P");
-    AcDbObjectId id;
-    table->add(id, layer);
-    layer->close();
-    table->close();
-  }
+  bench::AddLayer(*slot, u"P");
   std::filesystem::remove_all(dir);
   return slot.get();
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench/bench_dxf.h"
 #include "host/db/database.h"
 #include "host/db/symbol_tables.h"
 #include "integrity/extension_canonical.h"
@@ -28,18 +29,8 @@
 
 namespace {
 
-void Tag(std::string& out, int code, const std::string& value) {
-  out += std::to_string(code);
-  out += '\n';
-  out += value;
-  out += '\n';
-}
-
-std::string Num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6f", v);
-  return buf;
-}
+using bench::Num;
+using bench::Tag;
 
 void AppendEntity(std::string& out, std::size_t i, std::uint64_t handle) {
   static const char* kinds[] = {"LINE", "CIRCLE", "LWPOLYLINE", "TEXT"};
@@ -93,24 +84,14 @@ std::string DrawingFile(std::size_t entities, bool withExtension) {
   if (!withExtension) {
     {
       AcDbDatabase empty;
-      AcDbLayerTable* table = nullptr;
-      if (acdbOpenObject(table, empty.layerTableId(), AcDb::kForWrite) == Acad::eOk) {
-        auto* layer = new AcDbLayerTableRecord;
-        layer->setName(u"P");
-        AcDbObjectId id;
-        table->add(id, layer);
-        layer->close();
-        table->close();
-      }
+      bench::AddLayer(empty, u"P");
       empty.saveAs(base);
     }
     std::stringstream ss;
     ss << std::ifstream(base).rdbuf();
-    std::string dxf = ss.str();
     std::string records;
     for (std::size_t i = 0; i < entities; ++i) AppendEntity(records, i, 0x1000 + i);
-    dxf.insert(dxf.find("ENTITIES\n") + 9, records);
-    std::ofstream(base, std::ios::binary) << dxf;
+    std::ofstream(base, std::ios::binary) << bench::WithEntities(ss.str(), records);
     path = base;
     return path;
   }

@@ -18,45 +18,10 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/extension-bench-XXXXXX")}
 n=${N:-100000}
 runs=${RUNS:-5}
-mkdir -p "$work"
-# The trap is set first: a set-up that fails after starting sealcloud must not leave it running.
-trap 'kill $(cat "$work/cloud.pid" 2>/dev/null) 2>/dev/null || true' EXIT
-bash "$source_dir/tests/data/flow_workspace.sh" "$(command -v cmake)" "$build" "$source_dir" "$work" >"$work/setup.log" 2>&1 ||
-  { cat "$work/setup.log"; exit 1; }
-cd "$work"
-export XDG_DATA_HOME=$work/appdata
+# shellcheck source=bench/bench_workspace.sh
+source "$source_dir/bench/bench_workspace.sh"
 
-seconds() {  # seconds COMMAND...: wall time of one run, in seconds
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
-column_median() {  # column_median AWK_EXPRESSION: the median over rounds.txt of a value per round
-  awk "{ print $1 }" rounds.txt | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
-sealcad() { prefix/bin/sealcad --ukey ukey "$@" </dev/null; }
-
-/usr/bin/python3 - "big.dxf" "$n" <<'PY'
-import sys, ezdxf
-path, n = sys.argv[1], int(sys.argv[2])
-doc = ezdxf.new("R2010")
-msp = doc.modelspace()
-for layer in ("WALLS", "FREE"):
-    doc.layers.add(layer)
-for i in range(n):
-    layer = "WALLS" if i % 2 == 0 else "FREE"
-    x, y = (i % 1000) * 10.0, (i // 1000) * 10.0
-    kind = i % 3
-    if kind == 0:
-        msp.add_line((x, y), (x + 5, y + 5), dxfattribs={"layer": layer})
-    elif kind == 1:
-        msp.add_circle((x, y), 2.5, dxfattribs={"layer": layer})
-    else:
-        msp.add_lwpolyline([(x, y), (x + 4, y), (x + 4, y + 4)], dxfattribs={"layer": layer})
-doc.saveas(path)
-PY
+/usr/bin/python3 "$source_dir/bench/make_seal_bench_drawing.py" "big.dxf" "$n"
 sign_s=$(seconds sealcad sign big.dxf -o signed.dxf --cert 1 --pin-file pin --layers WALLS:FREE \
   --at 100,100 --corner 2000,2000)
 /usr/bin/python3 - <<'PY'
