@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
-namespace {
+#include "host/db/symbol_name.h"
 
-char16_t foldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+namespace {
 
 std::u16string_view view(const ACHAR* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
 }  // namespace
 
-bool equalsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return foldAscii(x) == foldAscii(y); });
-}
+bool equalsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) { return sameSymbolName(a, b); }
 
 Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* globalName, const ACHAR* localName,
                                  std::int32_t flags, AcRxFunctionPtr handler, void* /*uiContext*/,
