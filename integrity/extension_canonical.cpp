@@ -32,8 +32,22 @@ struct NamedStyles {
   std::optional<std::string_view> linetype, textStyle, dimStyle;
 };
 
+// An entity's values part sorted into the value groups that locate a change: the bytes of each
+// tag of the values part are also appended to the string of its group (position to other).
+using GroupBytes = std::array<std::string, kValueGroupCount>;
+
 void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::string* properties,
-                std::string* attached, NamedStyles* styles = nullptr);
+                std::string* attached, NamedStyles* styles = nullptr, GroupBytes* groups = nullptr);
+
+// The type of a group code's value, from a table for the codes DXF defines.
+TagType TypeOf(int code) {
+  static const auto table = [] {
+    std::array<TagType, 1072> types{};
+    for (int c = 0; c < 1072; ++c) types[static_cast<std::size_t>(c)] = cadhost::tagTypeOf(c);
+    return types;
+  }();
+  return code >= 0 && code < 1072 ? table[static_cast<std::size_t>(code)] : cadhost::tagTypeOf(code);
+}
 
 // Calls `visit(code, value)` for each of the object's tags in order. An object whose tags were
 // never split is read straight from its file text, so digesting a drawing makes no tag lists.
@@ -55,9 +69,12 @@ void PutU32(std::string& out, std::uint32_t v) {
 }
 void PutUnits(std::string& out, std::u16string_view text) {
   PutU32(out, static_cast<std::uint32_t>(text.size()));
+  const std::size_t at = out.size();
+  out.resize(at + 2 * text.size());
+  char* bytes = out.data() + at;
   for (char16_t unit : text) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>(unit >> 8));
+    *bytes++ = static_cast<char>(unit & 0xFF);
+    *bytes++ = static_cast<char>(unit >> 8);
   }
 }
 // A name as the canonical form writes it outside of tags: type 'T' and the units.
@@ -160,7 +177,7 @@ bool IsIntDefault(std::string_view type, int code, long long v) {
 // an entity), a value DXF reads the same when it is missing is left out.
 void AppendValue(const AcDbObject& object, int code, std::string_view raw, std::string& out,
                  const std::string_view* entityType = nullptr) {
-  const TagType type = cadhost::tagTypeOf(code);
+  const TagType type = TypeOf(code);
   switch (type) {
     case TagType::kReal:
       if (std::optional<double> v = cadhost::parseDouble(raw)) {
@@ -242,6 +259,60 @@ std::optional<std::u16string> DataText(const AcDbObject& object, int code) {
   return Decode(object, *found[0]);
 }
 
+void PutU64(std::string& out, std::uint64_t v) {
+  char bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+  out.append(bytes, 8);
+}
+
+// SHA-256 over bytes written in pieces, fed to the digest in large chunks.
+class Sha256Stream {
+ public:
+  Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
+    if (ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) {
+      EVP_MD_CTX_free(ctx_);
+      ctx_ = nullptr;
+    }
+  }
+  ~Sha256Stream() { EVP_MD_CTX_free(ctx_); }
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+  // Where the next bytes go; MaybeFlush hands them to the digest once there are enough.
+  std::string& buffer() { return buffer_; }
+  void MaybeFlush() {
+    if (buffer_.size() >= kChunk && ctx_ != nullptr) {
+      EVP_DigestUpdate(ctx_, buffer_.data(), buffer_.size());
+      buffer_.clear();
+    }
+  }
+  Sha256 Finish() {
+    if (ctx_ == nullptr) return Sha256Of(buffer_);  // no context: everything was kept
+    Sha256 digest{};
+    unsigned int length = 0;
+    EVP_DigestUpdate(ctx_, buffer_.data(), buffer_.size());
+    EVP_DigestFinal_ex(ctx_, digest.data(), &length);
+    buffer_.clear();
+    return digest;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  EVP_MD_CTX* ctx_;
+  std::string buffer_;
+};
+
+// The entities that belong to an entity: the vertices and end marker of an old-style polyline,
+// the attributes and end marker of a block reference.
+const AcDbObjectIdArray* SubEntityIds(const AcDbEntity& entity) {
+  const std::string_view type = entity.dxfRecordName();
+  if (type == "POLYLINE")
+    if (auto* polyline = dynamic_cast<const AcDbOldPolylineBase*>(&entity)) return &polyline->subEntities;
+  if (type == "INSERT")
+    if (auto* reference = dynamic_cast<const AcDbBlockReference*>(&entity)) return &reference->subEntities;
+  return nullptr;
+}
+
 // What a covered entity refers to by name, gathered for the context.
 struct Uses {
   std::set<std::u16string> linetypes, textStyles, dimStyles;  // upper-case names
@@ -251,6 +322,7 @@ class Canonicalizer {
  public:
   explicit Canonicalizer(AcDbDatabase* db) : db_(db) {}
 
+  // Digests one covered entity into the content stream. Entities come in ascending handle order.
   CoveredEntity Entity(const AcDbEntity& entity) {
     CoveredEntity covered;
     covered.handle = entity.handle().value();
@@ -259,24 +331,36 @@ class Canonicalizer {
     std::string& attached = attached_;
     std::string& block = block_;
     props.clear(), values.clear(), attached.clear(), block.clear();
+    for (std::string& group : groups_) group.clear();
     PutAscii(values, entity.dxfRecordName());
+    groups_[kGroupOther] = values;
     NamedStyles styles;
-    AppendTags(entity, true, values, &props, &attached, &styles);
+    AppendTags(entity, true, values, &props, &attached, &styles, &groups_);
     NoteUses(entity, styles);
-    SubEntities(entity, values, attached);
+    SubEntities(entity, values, attached, &groups_);
     ExtensionDictionary(entity, attached);
     if (std::optional<std::u16string> name = ShownBlock(entity)) PutDigest(block, BlockDigest(*name));
-    const std::string* parts[kEntityPartCount] = {&props, &values, &attached, &block};
-    std::string& all = all_;
-    all.clear();
-    for (std::size_t p = 0; p < kEntityPartCount; ++p) {
-      covered.parts[p] = PartHash(*parts[p]);
-      PutU32(all, static_cast<std::uint32_t>(parts[p]->size()));
-      all += *parts[p];
+
+    std::string& stream = content_.buffer();
+    PutU64(stream, covered.handle);
+    for (const std::string* part : {&props, &values, &attached, &block}) {
+      PutU32(stream, static_cast<std::uint32_t>(part->size()));
+      stream += *part;
     }
-    covered.digest = Sha256Of(all);
+    content_.MaybeFlush();
+
+    covered.groups[kGroupProperties] = PartHash(props);
+    covered.groups[kGroupAttached] = PartHash(attached);
+    covered.groups[kGroupBlock] = PartHash(block);
+    for (std::size_t g = kGroupPosition; g < kValueGroupCount; ++g) covered.groups[g] = PartHash(groups_[g]);
+    std::string hashes;
+    for (std::uint64_t hash : covered.groups) PutU64(hashes, hash);
+    covered.check = PartHash(hashes);
     return covered;
   }
+
+  // The content digest of the entities digested so far.
+  Sha256 ContentDigest() { return content_.Finish(); }
 
   const Uses& uses() const { return uses_; }
 
@@ -298,20 +382,18 @@ class Canonicalizer {
   }
 
   // Vertices of old-style polylines, attributes of block references, and their end marker.
-  void SubEntities(const AcDbEntity& entity, std::string& values, std::string& attached) {
-    const AcDbObjectIdArray* subs = nullptr;
-    const std::string_view type = entity.dxfRecordName();
-    if (type == "POLYLINE")
-      if (auto* polyline = dynamic_cast<const AcDbOldPolylineBase*>(&entity)) subs = &polyline->subEntities;
-    if (type == "INSERT")
-      if (auto* reference = dynamic_cast<const AcDbBlockReference*>(&entity)) subs = &reference->subEntities;
+  void SubEntities(const AcDbEntity& entity, std::string& values, std::string& attached,
+                   GroupBytes* groups = nullptr) {
+    const AcDbObjectIdArray* subs = SubEntityIds(entity);
     if (subs == nullptr) return;
     for (const AcDbObjectId& id : *subs) {
       AcDbObjectPointer<AcDbObject> sub(id, AcDb::kForRead);
       if (!sub) continue;
+      const std::size_t from = values.size();
       PutAscii(values, sub->dxfRecordName());
+      if (groups) (*groups)[kGroupOther].append(values, from, std::string::npos);
       NamedStyles styles;
-      AppendTags(*sub.get(), true, values, nullptr, nullptr, &styles);
+      AppendTags(*sub.get(), true, values, nullptr, nullptr, &styles, groups);
       NoteUses(*sub.get(), styles);
       ExtensionDictionary(*sub.get(), attached);
     }
@@ -398,7 +480,9 @@ class Canonicalizer {
   std::map<std::u16string, Sha256> blocks_;
   std::set<std::u16string> inProgress_;
   std::map<std::string, std::u16string, std::less<>> noted_;
-  std::string props_, values_, attached_, block_, all_;  // kept for their capacity
+  std::string props_, values_, attached_, block_;  // kept for their capacity
+  GroupBytes groups_;
+  Sha256Stream content_;
 };
 
 AcDbObjectId FindTable(AcDbDatabase* db, std::string_view name) {
@@ -427,6 +511,35 @@ void AppendTableRecords(AcDbDatabase* db, std::string_view tableName, const std:
 }
 
 }  // namespace
+
+const char* ValueGroupName(std::size_t group) {
+  static constexpr const char* kNames[kValueGroupCount] = {
+      "properties", "attached", "block", "position", "second-point", "other-points", "texts",
+      "sizes-and-angles", "other-values"};
+  return group < kValueGroupCount ? kNames[group] : "other-values";
+}
+
+EntityPart PartOfGroup(std::size_t group) {
+  switch (group) {
+    case kGroupProperties: return kPartProperties;
+    case kGroupAttached: return kPartAttached;
+    case kGroupBlock: return kPartBlock;
+    default: return kPartValues;
+  }
+}
+
+ValueGroup GroupOfValueCode(int code) {
+  // Extended data and the common properties of vertices and attributes.
+  if (code >= 1000 || IsCommonProperty(code)) return kGroupOther;
+  if (code == 10 || code == 20 || code == 30) return kGroupPosition;
+  if (code == 11 || code == 21 || code == 31) return kGroupSecondPoint;
+  if ((code >= 12 && code <= 19) || (code >= 22 && code <= 29) || (code >= 32 && code <= 38) ||
+      (code >= 110 && code <= 149) || (code >= 210 && code <= 239))
+    return kGroupOtherPoints;
+  if (code >= 39 && code <= 59) return kGroupSizes;
+  if (TypeOf(code) == TagType::kText) return kGroupTexts;
+  return kGroupOther;
+}
 
 const char* EntityPartName(std::size_t part) {
   switch (part) {
@@ -462,13 +575,26 @@ Sha256 Sha256Of(std::span<const std::uint8_t> bytes) {
 
 std::uint64_t PartHash(std::string_view bytes) {
   std::uint64_t hash = 0xCBF29CE484222325ULL ^ bytes.size();
-  for (std::size_t at = 0; at < bytes.size(); at += 8) {
-    std::uint64_t word = 0;
-    const std::size_t n = std::min<std::size_t>(8, bytes.size() - at);
-    for (std::size_t i = 0; i < n; ++i)
-      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  const auto fold = [&hash](std::uint64_t word) {
     hash = (hash ^ word) * 0x100000001B3ULL;
     hash ^= hash >> 32;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, bytes.data() + at, 8);
+    } else {
+      for (std::size_t i = 0; i < 8; ++i)
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
+    fold(word);
+  }
+  if (at < bytes.size()) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; at + i < bytes.size(); ++i)
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    fold(word);
   }
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDULL;
@@ -489,7 +615,15 @@ void AppendCanonicalTags(const AcDbObject& object, std::string& out, std::string
 namespace {
 
 void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::string* properties,
-                std::string* attached, NamedStyles* styles) {
+                std::string* attached, NamedStyles* styles, GroupBytes* groups) {
+  // Appends a tag's canonical bytes to `target`, and to its value group when `target` is the
+  // values part.
+  const auto put = [&](int code, std::string_view raw, std::string& target, const std::string_view* entityType) {
+    const std::size_t from = target.size();
+    AppendValue(object, code, raw, target, entityType);
+    if (groups && &target == &out && target.size() != from)
+      (*groups)[GroupOfValueCode(code)].append(target, from, std::string::npos);
+  };
   const std::string_view type = object.dxfRecordName();
   bool inXdata = false, pastData = false;
   int depth = 0;
@@ -502,7 +636,7 @@ void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::
       else if (code == 3) styles->dimStyle = raw;
     }
     if (inXdata) {
-      AppendValue(object, code, raw, attached ? *attached : out);
+      put(code, raw, attached ? *attached : out, nullptr);
       return;
     }
     if (code == 102) {
@@ -511,9 +645,8 @@ void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::
       return;
     }
     if (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999) return;
-    if (cadhost::tagTypeOf(code) == TagType::kHandle) return;
-    AppendValue(object, code, raw, (properties && IsCommonProperty(code)) ? *properties : out,
-                isEntity ? &type : nullptr);
+    if (TypeOf(code) == TagType::kHandle) return;
+    put(code, raw, (properties && IsCommonProperty(code)) ? *properties : out, isEntity ? &type : nullptr);
   });
 }
 
@@ -532,6 +665,39 @@ Sha256 PictureDigest(AcDbDatabase* db, std::uint64_t pictureHandle) {
     PutAscii(picture, "missing");
   }
   return Sha256Of(picture);
+}
+
+std::array<std::vector<int>, kValueGroupCount> GroupCodesOf(const AcDbEntity& entity) {
+  std::array<std::vector<int>, kValueGroupCount> codes;
+  // The codes of an object's tags that the canonical form keeps; `own` sorts them as an
+  // entity's own tags are sorted, else (vertices, attributes) all into the values part.
+  const auto note = [&codes](const AcDbObject& object, bool own) {
+    bool inXdata = false;
+    int depth = 0;
+    ForEachTag(object, [&](int code, std::string_view raw) {
+      inXdata = inXdata || code == 1001;
+      if (!inXdata && code == 102) {
+        if (raw.starts_with("{")) ++depth;
+        else if (depth > 0) --depth;
+        return;
+      }
+      if (!inXdata && (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999 ||
+                       TypeOf(code) == TagType::kHandle))
+        return;
+      if (own && inXdata) codes[kGroupAttached].push_back(code);
+      else if (own && IsCommonProperty(code)) codes[kGroupProperties].push_back(code);
+      else codes[GroupOfValueCode(code)].push_back(code);
+    });
+  };
+  note(entity, true);
+  if (const AcDbObjectIdArray* subs = SubEntityIds(entity))
+    for (const AcDbObjectId& id : *subs)
+      if (AcDbObjectPointer<AcDbObject> sub(id, AcDb::kForRead); sub) note(*sub.get(), false);
+  for (std::vector<int>& group : codes) {
+    std::sort(group.begin(), group.end());
+    group.erase(std::unique(group.begin(), group.end()), group.end());
+  }
+  return codes;
 }
 
 CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::u16string>& layers,
@@ -571,14 +737,21 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
   }
 
   std::map<std::string, bool, std::less<>> protectedText;  // per stored layer text
-  AcDbObjectIdArray ids;
+  // Model space in handle order (it mostly is already), each entity once: the content digest
+  // takes the entities in that order.
+  std::vector<std::pair<std::uint64_t, AcDbObjectId>> ids;
   {
     AcDbObjectPointer<AcDbBlockTableRecord> space(db->modelSpaceId(), AcDb::kForRead);
     if (space)
-      for (auto it = newIterator(*space.get()); !it->done(); it->step()) ids.push_back(it->objectId());
+      for (auto it = newIterator(*space.get()); !it->done(); it->step())
+        ids.emplace_back(it->objectId().handle().value(), it->objectId());
   }
+  const auto byHandle = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(ids.begin(), ids.end(), byHandle)) std::stable_sort(ids.begin(), ids.end(), byHandle);
+  ids.erase(std::unique(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            ids.end());
   content.entities.reserve(ids.size());
-  for (const AcDbObjectId& id : ids) {
+  for (const auto& [handle, id] : ids) {
     AcDbObjectPointer<AcDbEntity> entity(id, AcDb::kForRead);
     if (!entity || entity->dxfRecordName() == kTrackingRecordName) continue;
     const std::optional<std::string_view> raw = entity->layerText();
@@ -593,13 +766,7 @@ CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::
     if (!known->second) continue;
     content.entities.push_back(canonical.Entity(*entity.get()));
   }
-  // Model space is mostly in handle order already.
-  const auto byHandle = [](const CoveredEntity& a, const CoveredEntity& b) { return a.handle < b.handle; };
-  if (!std::is_sorted(content.entities.begin(), content.entities.end(), byHandle))
-    std::sort(content.entities.begin(), content.entities.end(), byHandle);
-  const auto sameHandle = [](const CoveredEntity& a, const CoveredEntity& b) { return a.handle == b.handle; };
-  content.entities.erase(std::unique(content.entities.begin(), content.entities.end(), sameHandle),
-                         content.entities.end());
+  content.content = canonical.ContentDigest();
 
   std::set<std::u16string> linetypes = canonical.uses().linetypes;
   linetypes.insert(layerLinetypes.begin(), layerLinetypes.end());

@@ -4,13 +4,16 @@
 // and not on how a file spells it (reals as their 64-bit IEEE value, integers as 64-bit
 // numbers, texts as UTF-16 units, binary data as its bytes), and SHA-256 digests over them.
 //
-// Each covered entity gets one SHA-256 digest and four part hashes over four parts: its common
-// properties (layer, colour, line type, line weight, ...), its own values (including its
-// vertices and attributes), what is attached to it (extended data, extension dictionary), and
-// the block definition it shows (nested blocks included). The context digest covers the
-// protected layers' table records, the line types, text styles and dimension styles the
-// covered entities use; the picture digest the seal's picture entity. Main thread only; objects
-// are opened for read and closed again.
+// Each covered entity is written as four parts: its common properties (layer, colour, line
+// type, line weight, ...), its own values (including its vertices and attributes), what is
+// attached to it (extended data, extension dictionary), and the block definition it shows
+// (nested blocks included). The content digest is one SHA-256 over every covered entity's parts
+// in handle order. To name what changed, each entity also gets a short hash of each of nine
+// value groups: the properties, attached and block parts, and its own values sorted by group
+// code into position, second point, other points, texts, sizes and angles, and other values.
+// The context digest covers the protected layers' table records, the line types, text styles
+// and dimension styles the covered entities use; the picture digest the seal's picture entity.
+// Main thread only; objects are opened for read and closed again.
 
 #include <array>
 #include <cstddef>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "host/db/database.h"
+#include "host/db/entity.h"
 
 namespace integrity {
 
@@ -30,16 +34,37 @@ inline constexpr std::size_t kEntityPartCount = 4;
 // "properties", "values", "attached", "block".
 const char* EntityPartName(std::size_t part);
 
+enum ValueGroup : std::size_t {
+  kGroupProperties = 0,
+  kGroupAttached,
+  kGroupBlock,
+  kGroupPosition,     // group codes 10, 20, 30: a position, centre, first point or the vertices
+  kGroupSecondPoint,  // 11, 21, 31
+  kGroupOtherPoints,  // 12-18, 22-28, 32-38, 110-149, 210-239
+  kGroupTexts,        // text values and names below 1000
+  kGroupSizes,        // 40-59: sizes, scales and angles
+  kGroupOther,        // everything else: integers, flags, binary data, record names
+};
+inline constexpr std::size_t kValueGroupCount = 9;
+// "properties", "attached", "block", "position", "second-point", "other-points", "texts",
+// "sizes-and-angles", "other-values".
+const char* ValueGroupName(std::size_t group);
+// The part a value group belongs to.
+EntityPart PartOfGroup(std::size_t group);
+// The group of a tag of an entity's values part.
+ValueGroup GroupOfValueCode(int code);
+
 struct CoveredEntity {
   std::uint64_t handle = 0;
-  // PartHash of each part's bytes: enough to tell which part changed. Whether anything
-  // changed is decided by `digest`, the SHA-256 of all four parts.
-  std::array<std::uint64_t, kEntityPartCount> parts{};
-  Sha256 digest{};
+  // PartHash of each value group's bytes, and of those nine hashes: enough to tell which groups
+  // changed. Whether anything changed is decided by the content digest.
+  std::array<std::uint64_t, kValueGroupCount> groups{};
+  std::uint64_t check = 0;
 };
 
 struct CanonicalContent {
   std::vector<CoveredEntity> entities;  // ascending handles, each once
+  Sha256 content{};                     // every covered entity's handle and parts
   Sha256 context{};                     // protected layers, line types, text and dimension styles
   Sha256 picture{};                     // the seal picture entity
 };
@@ -50,6 +75,10 @@ struct CanonicalContent {
 // handle names no raster image).
 CanonicalContent BuildCanonicalContent(AcDbDatabase* db, const std::vector<std::u16string>& layers,
                                        std::uint64_t pictureHandle);
+
+// The group codes an entity holds today in each value group (structural tags such as handles
+// and subclass markers left out), ascending: what a report names when a group changed.
+std::array<std::vector<int>, kValueGroupCount> GroupCodesOf(const AcDbEntity& entity);
 
 // The picture digest alone: of the raster image with handle `pictureHandle` (none when 0).
 Sha256 PictureDigest(AcDbDatabase* db, std::uint64_t pictureHandle);

@@ -1,6 +1,7 @@
 // The content extension over real drawings written by an independent DXF program (ezdxf):
 // a drawing read and written again, by ezdxf or by our own writer, keeps every digest; each
-// edit that the content text cannot see changes the digest of the right entity and part; and
+// edit that the content text cannot see changes the digest and names the right entity, part,
+// value group and group code; and
 // the encoded form reads back and refuses damaged bytes. The drawings come from
 // integrity/testing/extension_drawings.py, run here.
 #include <gtest/gtest.h>
@@ -104,11 +105,12 @@ std::string HexOf(std::uint64_t hash) {
   return text;
 }
 
-// The format page is enough to compute the part hashes and entity digests: an implementation
-// written from it alone (integrity/testing/extension_reference.py) agrees with this one.
-TEST_F(ExtensionDrawings, PartDigestsAgreeWithAnImplementationOfTheFormatPage) {
+// The format page is enough to compute the value-group hashes and the content digest: an
+// implementation written from it alone (integrity/testing/extension_reference.py) agrees with
+// this one.
+TEST_F(ExtensionDrawings, GroupHashesAndContentDigestAgreeWithAnImplementationOfTheFormatPage) {
   const std::string cmd = "/usr/bin/python3 " + SourceDir() + "/integrity/testing/extension_reference.py " +
-                          file("base.dxf") + " WALLS:DOORS";
+                          file("simple.dxf") + " WALLS";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -116,35 +118,57 @@ TEST_F(ExtensionDrawings, PartDigestsAgreeWithAnImplementationOfTheFormatPage) {
   while (fgets(buf, sizeof buf, p)) out += buf;
   ASSERT_EQ(pclose(p), 0) << out;
 
-  const CanonicalContent content = Content("base.dxf");
+  AcDbDatabase db;
+  ASSERT_EQ(db.readDxfFile(file("simple.dxf")), Acad::eOk) << db.lastError();
+  const CanonicalContent content = BuildCanonicalContent(&db, {u"WALLS"}, 0);
   std::istringstream lines(out);
-  int compared = 0;
-  for (std::string handle, parts[kEntityPartCount], digest;
-       lines >> handle >> parts[0] >> parts[1] >> parts[2] >> parts[3] >> digest;) {
-    SCOPED_TRACE(handle);
+  std::size_t compared = 0;
+  bool contentCompared = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string handle;
+    words >> handle;
+    SCOPED_TRACE(line);
+    if (handle == "content") {
+      std::string digest;
+      words >> digest;
+      EXPECT_EQ(HexOf(content.content), digest);
+      contentCompared = true;
+      continue;
+    }
     const auto found = std::find_if(content.entities.begin(), content.entities.end(),
                                     [&](const CoveredEntity& e) { return Hex(e.handle) == handle; });
     ASSERT_NE(found, content.entities.end());
-    for (std::size_t part = 0; part < kEntityPartCount; ++part)
-      EXPECT_EQ(HexOf(found->parts[part]), parts[part]) << EntityPartName(part);
-    EXPECT_EQ(HexOf(found->digest), digest);
+    std::string check;
+    words >> check;
+    EXPECT_EQ(HexOf(found->check), check);
+    for (std::size_t g = 0; g < kValueGroupCount; ++g) {
+      std::string hash;
+      words >> hash;
+      EXPECT_EQ(HexOf(found->groups[g]), hash) << ValueGroupName(g);
+    }
     ++compared;
   }
-  EXPECT_GE(compared, 5) << "lines, a polyline, a text and a circle with extended data are compared:\n" << out;
+  EXPECT_EQ(compared, content.entities.size()) << "a line, a polyline, a text and a circle with extended data:\n"
+                                               << out;
+  EXPECT_TRUE(contentCompared) << out;
 }
 
-TEST_F(ExtensionDrawings, EachEditNamesItsEntityAndPart) {
+TEST_F(ExtensionDrawings, EachEditNamesItsEntityPartAndValues) {
   const ContentExtension signedExtension = MakeExtension(Content("base.dxf"), kRecord, 1700000000);
   std::ifstream edits(file("edits.txt"));
   std::string line;
   int seen = 0;
   while (std::getline(edits, line)) {
     std::istringstream words(line);
-    std::string name, handle, kind, part;
-    words >> name >> handle >> kind >> part;
+    std::string name, handle, kind, part, group, code;
+    words >> name >> handle >> kind >> part >> group >> code;
     SCOPED_TRACE(name);
     ++seen;
-    const ExtensionComparison comparison = CompareExtension(signedExtension, Content(name + ".dxf"), kRecord);
+    AcDbDatabase db;
+    ASSERT_EQ(db.readDxfFile(file(name + ".dxf")), Acad::eOk) << db.lastError();
+    const ExtensionComparison comparison =
+        CompareExtension(signedExtension, BuildCanonicalContent(&db, kProtected, 0), kRecord);
     if (kind == "none") {
       EXPECT_TRUE(comparison.intact());
       continue;
@@ -165,17 +189,28 @@ TEST_F(ExtensionDrawings, EachEditNamesItsEntityAndPart) {
     if (part != "-") {
       EXPECT_EQ(change.parts, std::vector<std::string>{part});
     }
+    if (group == "-") continue;
+    // Only the edited group changed, and the entity holds the edited code in it today.
+    ASSERT_EQ(change.groups.size(), 1u);
+    EXPECT_EQ(ValueGroupName(change.groups[0].group), group);
+    if (code == "-") continue;
+    AcDbObjectId id;
+    ASSERT_EQ(db.getAcDbObjectId(id, false, AcDbHandle(change.handle)), Acad::eOk);
+    AcDbObjectPointer<AcDbEntity> entity(id, AcDb::kForRead);
+    ASSERT_TRUE(entity);
+    const std::vector<int> codes = GroupCodesOf(*entity.get())[change.groups[0].group];
+    EXPECT_NE(std::find(codes.begin(), codes.end(), std::stoi(code)), codes.end()) << "code " << code;
   }
   EXPECT_GT(seen, 0) << "edits.txt lists the edits";
 }
 
-// One entity's digest in a drawing made of `record`.
+// The content digest of a drawing of one entity made of `record`.
 Sha256 PartsOf(const std::string& record) {
   testing::TestDrawing drawing(record, {u"WALLS"});
   EXPECT_TRUE(drawing.loaded()) << drawing.error();
   const CanonicalContent content = BuildCanonicalContent(drawing.db(), {u"WALLS"}, 0);
   EXPECT_EQ(content.entities.size(), 1u);
-  return content.entities.empty() ? Sha256{} : content.entities[0].digest;
+  return content.content;
 }
 
 TEST(ExtensionCanonicalForm, ValuesDxfReadsTheSameWrittenOrLeftOutCountTheSame) {
@@ -224,9 +259,9 @@ TEST(ExtensionFormat, ReadsBackWhatItWrites) {
   extension.context[1] = 2;
   extension.picture[2] = 3;
   extension.content[31] = 4;
-  extension.entities = {{0x2A, {0xBEEF, 0x12345678, 0x1, 0xFFFF}},
-                        {0x2B, {0, 0, 0, 0}},
-                        {0xFFFFFFFFFFFFull, {1, 2, 3, 4}}};
+  extension.entities = {{0x2A, 0xBEEF, {1, 2, 3, 4, 5, 6, 7, 8, 0xFF}},
+                        {0x2B, 0, {}},
+                        {0xFFFFFFFFFFFFull, 0xFFFF, {9, 8, 7, 6, 5, 4, 3, 2, 1}}};
   const std::vector<std::uint8_t> bytes = EncodeExtension(extension);
   const std::optional<ContentExtension> back = DecodeExtension(bytes);
   ASSERT_TRUE(back);
@@ -238,21 +273,26 @@ TEST(ExtensionFormat, ReadsBackWhatItWrites) {
   ASSERT_EQ(back->entities.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(back->entities[i].handle, extension.entities[i].handle);
-    EXPECT_EQ(back->entities[i].parts, extension.entities[i].parts);
+    EXPECT_EQ(back->entities[i].check, extension.entities[i].check);
+    EXPECT_EQ(back->entities[i].groups, extension.entities[i].groups);
   }
 }
 
-TEST(ExtensionFormat, EntitiesWithNearbyHandlesTakeElevenBytesEach) {
+TEST(ExtensionFormat, EntitiesWithNearbyHandlesTakeTwelveBytesEach) {
   ContentExtension extension;
-  for (std::uint64_t h = 0x100; h < 0x100 + 1000; h += 3) extension.entities.push_back({h, {}});
+  for (std::uint64_t h = 0x100; h < 0x100 + 1000; h += 3) extension.entities.push_back({h, 0, {}});
   const std::size_t head = EncodeExtension(ContentExtension{}).size();
   EXPECT_LE(head, 8192u);
-  EXPECT_EQ(EncodeExtension(extension).size() - head, 11 * extension.entities.size() + 1);
+  EXPECT_EQ(EncodeExtension(extension).size() - head, 12 * extension.entities.size() + 1);
+  // Handles up to 2^35 apart still fit in 16 bytes an entity.
+  ContentExtension far;
+  far.entities = {{1, 0, {}}, {1 + (1ull << 35) - 1, 0, {}}};
+  EXPECT_LE(EncodeExtension(far).size() - head, 2 * 16u);
 }
 
 TEST(ExtensionFormat, RefusesDamagedBytes) {
   ContentExtension extension;
-  extension.entities = {{0x10, {1, 2, 3, 4}}, {0x11, {5, 6, 7, 8}}};
+  extension.entities = {{0x10, 1, {2, 3, 4}}, {0x11, 5, {6, 7, 8}}};
   const std::vector<std::uint8_t> good = EncodeExtension(extension);
   struct Case {
     const char* what;
@@ -269,14 +309,14 @@ TEST(ExtensionFormat, RefusesDamagedBytes) {
   magic[0] = 'X';
   cases.push_back({"another magic", magic});
   std::vector<std::uint8_t> version = good;
-  version[8] = 2;
+  version[8] = 1;
   cases.push_back({"another format version", version});
   std::vector<std::uint8_t> count = good;
   count[8 + 4 + 8 + 128] = 0xFF;
   count[8 + 4 + 8 + 128 + 3] = 0x7F;
   cases.push_back({"a count the bytes cannot hold", count});
   std::vector<std::uint8_t> repeated = good;
-  repeated[8 + 4 + 8 + 128 + 4 + 11] = 0;  // the second handle's delta
+  repeated[8 + 4 + 8 + 128 + 4 + 12] = 0;  // the second handle's delta
   cases.push_back({"a handle given twice", repeated});
   for (const Case& c : cases) EXPECT_FALSE(DecodeExtension(c.bytes)) << c.what;
   EXPECT_TRUE(DecodeExtension(good));

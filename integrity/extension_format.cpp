@@ -53,22 +53,17 @@ class Reader {
   bool ok_ = true;
 };
 
-// The low `width` bytes of a part hash.
-std::uint32_t Leading(std::uint64_t hash, std::size_t width) {
-  return static_cast<std::uint32_t>(width >= 4 ? hash & 0xFFFFFFFFu : hash & ((1u << (8 * width)) - 1));
-}
-
-Sha256 ContentDigestOf(const CanonicalContent& content) {
-  std::vector<std::uint8_t> all;
-  all.reserve(content.entities.size() * (8 + 32));
-  for (const CoveredEntity& e : content.entities) {
-    PutU64(all, e.handle);
-    PutDigest(all, e.digest);
-  }
-  return Sha256Of(all);
+StoredEntity Stored(const CoveredEntity& e) {
+  StoredEntity stored;
+  stored.handle = e.handle;
+  stored.check = static_cast<std::uint16_t>(e.check);
+  for (std::size_t g = 0; g < kValueGroupCount; ++g) stored.groups[g] = static_cast<std::uint8_t>(e.groups[g]);
+  return stored;
 }
 
 constexpr std::size_t kHeadSize = 8 + 4 + 8 + 4 * 32 + 4;
+// An entry's bytes after its handle step.
+constexpr std::size_t kEntryBytes = 2 + kValueGroupCount;
 
 }  // namespace
 
@@ -95,20 +90,15 @@ ContentExtension MakeExtension(const CanonicalContent& content, std::span<const 
   extension.record = RecordDigest(record);
   extension.context = content.context;
   extension.picture = content.picture;
-  extension.content = ContentDigestOf(content);
+  extension.content = content.content;
   extension.entities.reserve(content.entities.size());
-  for (const CoveredEntity& e : content.entities) {
-    StoredEntity stored;
-    stored.handle = e.handle;
-    for (std::size_t p = 0; p < kEntityPartCount; ++p) stored.parts[p] = Leading(e.parts[p], kStoredPartBytes[p]);
-    extension.entities.push_back(stored);
-  }
+  for (const CoveredEntity& e : content.entities) extension.entities.push_back(Stored(e));
   return extension;
 }
 
 std::vector<std::uint8_t> EncodeExtension(const ContentExtension& extension) {
   std::vector<std::uint8_t> out;
-  out.reserve(kHeadSize + extension.entities.size() * 12);
+  out.reserve(kHeadSize + extension.entities.size() * (kEntryBytes + 1));
   out.insert(out.end(), kExtensionMagic, kExtensionMagic + 8);
   PutU32(out, kExtensionFormatVersion);
   PutU64(out, static_cast<std::uint64_t>(extension.signTime));
@@ -127,9 +117,9 @@ std::vector<std::uint8_t> EncodeExtension(const ContentExtension& extension) {
       out.push_back(static_cast<std::uint8_t>((delta & 0x7F) | 0x80));
     }
     previous = e.handle;
-    for (std::size_t p = 0; p < kEntityPartCount; ++p)
-      for (std::size_t i = 0; i < kStoredPartBytes[p]; ++i)
-        out.push_back(static_cast<std::uint8_t>(e.parts[p] >> (8 * i)));
+    out.push_back(static_cast<std::uint8_t>(e.check));
+    out.push_back(static_cast<std::uint8_t>(e.check >> 8));
+    out.insert(out.end(), e.groups.begin(), e.groups.end());
   }
   return out;
 }
@@ -145,9 +135,9 @@ std::optional<ContentExtension> DecodeExtension(std::span<const std::uint8_t> by
   extension.picture = in.Digest();
   extension.content = in.Digest();
   const std::uint64_t count = in.Fixed(4);
-  // Each entry takes at least 11 bytes: a count the rest cannot hold is refused before any
-  // room is made for it.
-  if (!in.ok() || count > in.remaining() / 11) return std::nullopt;
+  // Each entry takes at least 1 + kEntryBytes bytes: a count the rest cannot hold is refused
+  // before any room is made for it.
+  if (!in.ok() || count > in.remaining() / (1 + kEntryBytes)) return std::nullopt;
   extension.entities.reserve(count);
   std::uint64_t previous = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
@@ -156,8 +146,8 @@ std::optional<ContentExtension> DecodeExtension(std::span<const std::uint8_t> by
     if (i > 0 && delta == 0) return std::nullopt;  // handles ascend
     e.handle = previous + delta;
     previous = e.handle;
-    for (std::size_t p = 0; p < kEntityPartCount; ++p)
-      e.parts[p] = static_cast<std::uint32_t>(in.Fixed(kStoredPartBytes[p]));
+    e.check = static_cast<std::uint16_t>(in.Fixed(2));
+    for (std::uint8_t& group : e.groups) group = static_cast<std::uint8_t>(in.Fixed(1));
     if (!in.ok()) return std::nullopt;
     extension.entities.push_back(e);
   }
@@ -172,7 +162,7 @@ ExtensionComparison CompareExtension(const ContentExtension& stored, const Canon
   result.recordChanged = RecordDigest(record) != stored.record;
   result.contextChanged = current.context != stored.context;
   result.pictureChanged = (picture ? *picture : current.picture) != stored.picture;
-  result.contentChanged = ContentDigestOf(current) != stored.content;
+  result.contentChanged = current.content != stored.content;
   std::size_t a = 0, b = 0;
   const auto& was = stored.entities;
   const auto& now = current.entities;
@@ -194,9 +184,16 @@ ExtensionComparison CompareExtension(const ContentExtension& stored, const Canon
       continue;
     }
     const StoredEntity& then = was[a++];
+    const StoredEntity brief = Stored(today);
+    if (brief.check == then.check && brief.groups == then.groups) continue;
+    bool parts[kEntityPartCount] = {};
+    for (std::size_t g = 0; g < kValueGroupCount; ++g) {
+      if (brief.groups[g] == then.groups[g]) continue;
+      parts[PartOfGroup(g)] = true;
+      change.groups.push_back({g, {}});
+    }
     for (std::size_t p = 0; p < kEntityPartCount; ++p)
-      if (Leading(today.parts[p], kStoredPartBytes[p]) != then.parts[p]) change.parts.push_back(EntityPartName(p));
-    if (change.parts.empty()) continue;
+      if (parts[p]) change.parts.push_back(EntityPartName(p));
     if (describe) describe(change);
     result.entities.push_back(std::move(change));
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The signed part of a seal's content extension (docs/seal-extension-format.md): a fixed head
 // (format version, signing time, the digests of the seal record, the context, the picture
-// entity and the whole covered content) and the entity table (each covered entity's handle
-// and short part hashes), and the comparison of a stored extension with a drawing as it is.
+// entity and the whole covered content) and the entity table (each covered entity's handle,
+// a short check and a byte per value group), and the comparison of a stored extension with a drawing as it is.
 // Pure functions over bytes.
 
 #include <array>
@@ -18,13 +18,12 @@
 namespace integrity {
 
 inline constexpr char kExtensionMagic[8] = {'S', 'E', 'A', 'L', 'E', 'X', 'T', '1'};
-inline constexpr std::uint32_t kExtensionFormatVersion = 1;
-// Bytes of each part hash kept per entity (properties, values, attached, block): its low bytes.
-inline constexpr std::size_t kStoredPartBytes[kEntityPartCount] = {2, 4, 2, 2};
+inline constexpr std::uint32_t kExtensionFormatVersion = 2;
 
 struct StoredEntity {
   std::uint64_t handle = 0;
-  std::array<std::uint32_t, kEntityPartCount> parts{};  // the low bytes of each part hash
+  std::uint16_t check = 0;                            // the low 2 bytes of the entity's check hash
+  std::array<std::uint8_t, kValueGroupCount> groups{};  // the low byte of each value group's hash
 };
 
 struct ContentExtension {
@@ -56,6 +55,11 @@ struct EntityChange {
   std::string type;     // the DXF record name today ("LINE"); empty for an entity no longer in the drawing
   std::u16string layer; // its layer today; empty likewise
   std::vector<std::string> parts;  // for modified entities: the changed parts
+  struct Group {
+    std::size_t group = 0;   // a ValueGroup
+    std::vector<int> codes;  // the group codes the entity holds in it today (filled by `describe`)
+  };
+  std::vector<Group> groups;  // for modified entities: the changed value groups
 };
 
 struct ExtensionComparison {

@@ -101,14 +101,16 @@ TEST_F(SealExtensionTest, EditsTheContentTextMissesAreNamed) {
     const char* action;
     const char* part;  // the changed entity's part; empty for a change outside the entities
     const char* what;  // for those: the member of the extension that says what changed
+    const char* group;  // the changed value group
+    int code;           // a group code the report names in it (0: none)
   };
   const Case cases[] = {
-      {"block-edited", "block", nullptr},
-      {"reference-scaled", "values", nullptr},
-      {"z-moved", "values", nullptr},
-      {"linetype-changed", "properties", nullptr},
-      {"seventh-digit", "values", nullptr},
-      {"picture-moved", "", "pictureChanged"},
+      {"block-edited", "block", nullptr, "block", 0},
+      {"reference-scaled", "values", nullptr, "sizes-and-angles", 41},
+      {"z-moved", "values", nullptr, "second-point", 31},
+      {"linetype-changed", "properties", nullptr, "properties", 6},
+      {"seventh-digit", "values", nullptr, "position", 10},
+      {"picture-moved", "", "pictureChanged", nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
@@ -141,6 +143,12 @@ TEST_F(SealExtensionTest, EditsTheContentTextMissesAreNamed) {
       EXPECT_EQ(entity["layer"].asString(), onFurniture ? "FURNITURE" : "WALLS");
       ASSERT_EQ(entity["parts"].size(), 1u) << entity;
       EXPECT_EQ(entity["parts"][0].asString(), c.part);
+      ASSERT_EQ(entity["values"].size(), 1u) << entity;
+      EXPECT_EQ(entity["values"][0]["group"].asString(), c.group) << entity;
+      if (c.code == 0) continue;
+      bool codeNamed = false;
+      for (const Json::Value& code : entity["values"][0]["codes"]) codeNamed = codeNamed || code.asInt() == c.code;
+      EXPECT_TRUE(codeNamed) << c.code << " is not named: " << entity;
     }
     EXPECT_TRUE(named) << handle << " is not named: " << extension;
     EXPECT_FALSE(extension["pictureChanged"].asBool());
@@ -150,7 +158,7 @@ TEST_F(SealExtensionTest, EditsTheContentTextMissesAreNamed) {
   const Outcome text = ws().Sealcad("verify ext_z-moved.dxf");
   EXPECT_NE(text.out.find("content extension:      changed"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("modified:"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("LINE on WALLS (values)"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("LINE on WALLS (second-point 11 21 31)"), std::string::npos) << text.out;
 }
 
 TEST_F(SealExtensionTest, ARewrittenRecordTextIsSeen) {

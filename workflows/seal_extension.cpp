@@ -91,6 +91,9 @@ ExtensionFacts CheckContentExtension(AcDbDatabase* db, std::u16string_view name,
     if (!entity) return;
     change.type = std::string(entity->dxfRecordName());
     change.layer = entity->layer();
+    if (change.groups.empty()) return;
+    const auto codes = integrity::GroupCodesOf(*entity.get());
+    for (integrity::EntityChange::Group& group : change.groups) group.codes = codes[group.group];
   };
   facts.comparison = integrity::CompareExtension(*stored, current, record.bytes(), describe, &picture);
   facts.status = facts.comparison.intact() ? ExtensionStatus::kIntact : ExtensionStatus::kChanged;

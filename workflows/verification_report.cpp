@@ -121,6 +121,16 @@ Json::Value ExtensionReport(const ExtensionFacts& facts) {
     Json::Value parts(Json::arrayValue);
     for (const std::string& part : change.parts) parts.append(part);
     item["parts"] = parts;
+    Json::Value values(Json::arrayValue);
+    for (const integrity::EntityChange::Group& group : change.groups) {
+      Json::Value changed;
+      changed["group"] = integrity::ValueGroupName(group.group);
+      Json::Value codes(Json::arrayValue);
+      for (int code : group.codes) codes.append(code);
+      changed["codes"] = codes;
+      values.append(changed);
+    }
+    item["values"] = values;
     entities.append(item);
   }
   extension["entities"] = entities;

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Part digests of the content extension, computed from docs/seal-extension-format.md alone,
-for the model-space entities of a UTF-8 drawing (AC1021 on) on the given layers that neither
-show a block, own vertices or attributes, nor have an extension dictionary.
+"""Value-group hashes of the content extension, computed from docs/seal-extension-format.md
+alone, for the model-space entities of a UTF-8 drawing (AC1021 on) on the given layers that
+neither show a block, own vertices or attributes, nor have an extension dictionary.
 
 Usage: extension_reference.py DRAWING LAYER[:LAYER...]
-Prints one line per such entity: HANDLE PROPERTIES VALUES ATTACHED BLOCK (the part hashes)
-DIGEST (the entity's SHA-256), all hexadecimal.
+Prints one line per such entity: HANDLE CHECK and the nine value-group hashes, in hexadecimal;
+then, when every covered entity is of that kind, a last line: content DIGEST (the content
+digest, SHA-256, hexadecimal).
 """
 import hashlib
 import re
@@ -104,8 +105,29 @@ def part_hash(data):
     return h
 
 
-def parts(record, tags):
+def group_of(code):
+    if code >= 1000 or code in PROPERTIES:
+        return "other-values"
+    if code in (10, 20, 30):
+        return "position"
+    if code in (11, 21, 31):
+        return "second-point"
+    if 12 <= code <= 19 or 22 <= code <= 29 or 32 <= code <= 38 or 110 <= code <= 149 or 210 <= code <= 239:
+        return "other-points"
+    if 39 <= code <= 59:
+        return "sizes-and-angles"
+    if kind(code) == "T":
+        return "texts"
+    return "other-values"
+
+
+VALUE_GROUPS = ["position", "second-point", "other-points", "texts", "sizes-and-angles", "other-values"]
+
+
+def parts(record, handle, tags):
     properties, values, attached = b"", text(record), b""
+    groups = {name: b"" for name in VALUE_GROUPS}
+    groups["other-values"] += text(record)
     depth = 0
     in_xdata = False
     for code, value in tags:
@@ -123,9 +145,12 @@ def parts(record, tags):
             properties += encode(code, value)
         else:
             values += encode(code, value)
-    all_parts = (properties, values, attached, b"")
-    digest = hashlib.sha256(b"".join(struct.pack("<I", len(p)) + p for p in all_parts)).hexdigest()
-    return ["%016x" % part_hash(p) for p in all_parts] + [digest]
+            groups[group_of(code)] += encode(code, value)
+    stream = struct.pack("<Q", handle) + b"".join(struct.pack("<I", len(p)) + p
+                                                 for p in (properties, values, attached, b""))
+    hashes = [part_hash(properties), part_hash(attached), part_hash(b"")] + [part_hash(groups[g]) for g in VALUE_GROUPS]
+    check = part_hash(b"".join(struct.pack("<Q", h) for h in hashes))
+    return ["%016x" % check] + ["%016x" % h for h in hashes], stream
 
 
 def main():
@@ -143,13 +168,21 @@ def main():
             current = [value, []]
         else:
             current[1].append((code, value))
+    covered, every_one_simple = [], True
     for record, body in entities:
         values = dict(body)
         layer = values.get(8, "0").upper()
-        own = {c for c, v in body if c == 102 and v == "{ACAD_XDICTIONARY"}
-        if layer not in layers or own or record in ("INSERT", "DIMENSION", "POLYLINE", "VERTEX", "SEQEND", "ATTRIB"):
+        if layer not in layers:
             continue
-        print(values[5], *parts(record, body))
+        own = {c for c, v in body if c == 102 and v == "{ACAD_XDICTIONARY"}
+        if own or record in ("INSERT", "DIMENSION", "POLYLINE", "VERTEX", "SEQEND", "ATTRIB"):
+            every_one_simple = False
+            continue
+        hashes, stream = parts(record, int(values[5], 16), body)
+        covered.append((int(values[5], 16), stream))
+        print(values[5], *hashes)
+    if every_one_simple:
+        print("content", hashlib.sha256(b"".join(stream for _, stream in sorted(covered))).hexdigest())
 
 
 if __name__ == "__main__":

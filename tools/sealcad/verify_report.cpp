@@ -29,8 +29,15 @@ void PrintExtension(const Json::Value& extension, std::ostream& out) {
     std::string line = Shown(e["handle"]);
     if (!e["type"].asString().empty()) line += " " + Shown(e["type"]) + " on " + Shown(e["layer"]);
     else line += " (no longer in the drawing)";
+    // The changed value groups with the group codes the entity holds in each, else the parts.
     std::string parts;
-    for (const Json::Value& part : e["parts"]) parts += (parts.empty() ? "" : ", ") + Shown(part);
+    for (const Json::Value& group : e["values"]) {
+      std::string words = Shown(group["group"]);
+      for (const Json::Value& code : group["codes"]) words += " " + std::to_string(code.asInt());
+      parts += (parts.empty() ? "" : "; ") + words;
+    }
+    if (parts.empty())
+      for (const Json::Value& part : e["parts"]) parts += (parts.empty() ? "" : ", ") + Shown(part);
     if (!parts.empty()) line += " (" + parts + ")";
     Line(out, 6, e["change"].asString(), line);
   }
