@@ -40,13 +40,13 @@ void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::
                 std::string* attached, NamedStyles* styles = nullptr, GroupBytes* groups = nullptr);
 
 // The type of a group code's value, from a table for the codes DXF defines.
-TagType TypeOf(int code) {
-  static const auto table = [] {
-    std::array<TagType, 1072> types{};
-    for (int c = 0; c < 1072; ++c) types[static_cast<std::size_t>(c)] = cadhost::tagTypeOf(c);
-    return types;
-  }();
-  return code >= 0 && code < 1072 ? table[static_cast<std::size_t>(code)] : cadhost::tagTypeOf(code);
+const std::array<TagType, 1072> kTagTypes = [] {
+  std::array<TagType, 1072> types{};
+  for (int c = 0; c < 1072; ++c) types[static_cast<std::size_t>(c)] = cadhost::tagTypeOf(c);
+  return types;
+}();
+inline TagType TypeOf(int code) {
+  return code >= 0 && code < 1072 ? kTagTypes[static_cast<std::size_t>(code)] : cadhost::tagTypeOf(code);
 }
 
 // Calls `visit(code, value)` for each of the object's tags in order. An object whose tags were
@@ -353,9 +353,10 @@ class Canonicalizer {
     covered.groups[kGroupAttached] = PartHash(attached);
     covered.groups[kGroupBlock] = PartHash(block);
     for (std::size_t g = kGroupPosition; g < kValueGroupCount; ++g) covered.groups[g] = PartHash(groups_[g]);
-    std::string hashes;
-    for (std::uint64_t hash : covered.groups) PutU64(hashes, hash);
-    covered.check = PartHash(hashes);
+    char hashes[8 * kValueGroupCount];
+    for (std::size_t g = 0; g < kValueGroupCount; ++g)
+      for (int i = 0; i < 8; ++i) hashes[8 * g + i] = static_cast<char>(covered.groups[g] >> (8 * i));
+    covered.check = PartHash(std::string_view(hashes, sizeof hashes));
     return covered;
   }
 
