@@ -99,6 +99,24 @@ std::u16string Decode(const AcDbObject& object, std::string_view raw) {
   return std::u16string(raw.begin(), raw.end());
 }
 
+// A text value as T and its UTF-16 units. Printable ASCII other than the backslash and the tilde reads the
+// same in every code page a drawing may use and holds no escape, so it is widened as it is;
+// anything else is decoded as the drawing stores it.
+void PutText(std::string& out, const AcDbObject& object, std::string_view raw) {
+  bool plain = true;
+  for (char c : raw) plain = plain && c >= 0x20 && c <= 0x7D && c != '\\';
+  if (!plain) {
+    PutName(out, Decode(object, raw));
+    return;
+  }
+  out.push_back('T');
+  PutU32(out, static_cast<std::uint32_t>(raw.size()));
+  const std::size_t at = out.size();
+  out.resize(at + 2 * raw.size());
+  char* bytes = out.data() + at;
+  for (char c : raw) *bytes++ = c, *bytes++ = '\0';
+}
+
 std::optional<std::string> HexBytes(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
   std::string bytes;
@@ -214,7 +232,7 @@ void AppendValue(const AcDbObject& object, int code, std::string_view raw, std::
       break;
   }
   PutU32(out, static_cast<std::uint32_t>(code));
-  PutName(out, Decode(object, raw));
+  PutText(out, object, raw);
 }
 
 // The common properties every entity may carry in its AcDbEntity data.
