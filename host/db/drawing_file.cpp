@@ -1,4 +1,4 @@
-#include "host/dxf/drawing_file.h"
+#include "host/db/drawing_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
