@@ -2,7 +2,7 @@
 // The seal service shows it when the cloud platform has no picture for a seal. It is drawn in
 // pure red (255, 0, 0) on white without smoothing, so the seal colour setting recolours all of
 // its ink and the run-length encoder reads every ink pixel as ink.
-// storage/picture/data/default_seal.png is this picture at the default size, for tools and
+// platform/picture/data/default_seal.png is this picture at the default size, for tools and
 // people that want the file.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "platform/gdi/bitmap.h"
 
-namespace storage {
+namespace picture {
 
 inline constexpr int kDefaultSealSize = 400;
 
@@ -22,4 +22,4 @@ platform::gdi::Bitmap DrawDefaultSeal(int size = kDefaultSealSize);
 // which the image codec's LoadBitmap takes a bitmap.
 std::vector<std::uint8_t> DefaultSealDib();
 
-}  // namespace storage
+}  // namespace picture

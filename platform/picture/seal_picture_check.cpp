@@ -1,13 +1,15 @@
-#include "platform/softkey/seal_picture_check.h"
+#include "platform/picture/seal_picture_check.h"
 
 #include <cctype>
 
-namespace softkey {
+#include "platform/picture/seal_picture.h"
+
+namespace picture {
 
 namespace {
 
 // Reads a four-byte size field; -1 when it is not 3 or 4 digits (3 digits end with a zero byte).
-long SizeField(const Bytes& p, size_t at) {
+long SizeField(std::span<const std::uint8_t> p, size_t at) {
   long v = 0;
   int digits = 0;
   for (size_t i = at; i < at + 4; ++i) {
@@ -26,21 +28,22 @@ long SizeField(const Bytes& p, size_t at) {
 
 }  // namespace
 
-std::string CheckRunLengthPicture(const Bytes& p) {
-  if (p.size() < 22) return "run-length picture shorter than its 22-byte header";
-  if (p.size() > kMaxRunLengthPictureSize) return "run-length picture larger than 51200 bytes";
+std::string CheckRunLengthPicture(std::span<const std::uint8_t> p) {
+  if (p.size() < kSealPictureHeaderSize) return "run-length picture shorter than its 22-byte header";
+  if (p.size() > kSealPictureFieldSize) return "run-length picture larger than 51200 bytes";
   for (size_t i = 0; i < 13; ++i) {
     if (!std::isalnum(p[i])) return "run-length picture header does not start with 13 letters or digits";
   }
   long width = SizeField(p, 13);
   long height = SizeField(p, 17);
-  if (width < 100 || width > 9999 || height < 100 || height > 9999) {
+  if (width < kMinSealPictureSide || width > kMaxSealPictureSide || height < kMinSealPictureSide ||
+      height > kMaxSealPictureSide) {
     return "run-length picture width or height is not a number from 100 to 9999";
   }
   if (p[21] != '3') return "run-length picture header byte 21 is not \"3\"";
   long rows = 0;
   long column = 0;
-  for (size_t i = 22; i < p.size(); ++i) {
+  for (size_t i = kSealPictureHeaderSize; i < p.size(); ++i) {
     unsigned c = p[i];
     long n = 0;
     if (c == 0x00) {
@@ -65,4 +68,4 @@ std::string CheckRunLengthPicture(const Bytes& p) {
   return {};
 }
 
-}  // namespace softkey
+}  // namespace picture

@@ -1,4 +1,4 @@
-#include "storage/picture/default_seal.h"
+#include "platform/picture/default_seal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "platform/gdi/bmp_codec.h"
 
-namespace storage {
+namespace picture {
 namespace {
 
 struct Point {
@@ -69,4 +69,4 @@ platform::gdi::Bitmap DrawDefaultSeal(int size) {
 
 std::vector<std::uint8_t> DefaultSealDib() { return platform::gdi::EncodePackedDib(DrawDefaultSeal()); }
 
-}  // namespace storage
+}  // namespace picture

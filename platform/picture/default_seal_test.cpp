@@ -1,4 +1,4 @@
-#include "storage/picture/default_seal.h"
+#include "platform/picture/default_seal.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "platform/gdi/bmp_codec.h"
 #include "platform/gdi/image_file.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 
-namespace storage {
+namespace picture {
 namespace {
 
 using platform::gdi::Bitmap;
@@ -21,7 +21,7 @@ const Color kRed{255, 0, 0, 255};
 std::string CommittedFile() {
   const char* root = std::getenv("SEALCAD_SOURCE_DIR");
   const std::filesystem::path base =
-      root ? std::filesystem::path(root) / "storage/picture" : std::filesystem::path(__FILE__).parent_path();
+      root ? std::filesystem::path(root) / "platform/picture" : std::filesystem::path(__FILE__).parent_path();
   return (base / "data/default_seal.png").string();
 }
 
@@ -83,4 +83,4 @@ TEST(DefaultSeal, CommittedFileIsTheDrawnPicture) {
 }
 
 }  // namespace
-}  // namespace storage
+}  // namespace picture

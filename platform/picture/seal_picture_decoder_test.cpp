@@ -3,9 +3,9 @@
 #include <random>
 #include <set>
 
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 
-namespace storage {
+namespace picture {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -230,4 +230,4 @@ TEST(DecodeSealPicture, RandomBytesNeverReachOutsideThePicture) {
 }
 
 }  // namespace
-}  // namespace storage
+}  // namespace picture

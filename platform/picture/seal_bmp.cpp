@@ -2,9 +2,9 @@
 // that there is one place that parses BMP bytes.
 #include "platform/gdi/bmp_codec.h"
 #include "platform/gdi/image_io.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 
-namespace storage {
+namespace picture {
 
 namespace {
 // A 24-bit picture of the largest bitmap size is 2.7 GB; anything larger than this cap is
@@ -43,4 +43,4 @@ bool ReadSealBmp(const std::string& path, std::vector<std::uint8_t>& pixels, int
   return true;
 }
 
-}  // namespace storage
+}  // namespace picture

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 
-namespace storage {
+namespace picture {
 namespace {
 
 int Fail(std::string* error, const std::string& why) {
@@ -140,4 +140,4 @@ int EncodeSealPicture(const std::string& tag, const std::string& bmpPath, std::v
   return EncodeSealBitmap(tag, picture, out, error);
 }
 
-}  // namespace storage
+}  // namespace picture

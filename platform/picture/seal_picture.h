@@ -18,7 +18,7 @@
 
 #include "platform/gdi/bitmap.h"
 
-namespace storage {
+namespace picture {
 
 inline constexpr int kPictureOk = 0;
 inline constexpr int kPictureError = 76;
@@ -126,4 +126,4 @@ class SealPictureRows {
 // bytes, not the claimed size. Gives the size on success.
 int CheckSealPicture(std::span<const std::uint8_t> data, int& width, int& height, std::string* error = nullptr);
 
-}  // namespace storage
+}  // namespace picture

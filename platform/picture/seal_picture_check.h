@@ -7,15 +7,13 @@
 // field of the seal record, it has exactly `height` rows and no row runs past `width`.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
-#include "platform/softkey/ossl.h"
-
-namespace softkey {
-
-inline constexpr size_t kMaxRunLengthPictureSize = 51200;
+namespace picture {
 
 // Empty when the picture is sound; otherwise what is wrong with it.
-std::string CheckRunLengthPicture(const Bytes& picture);
+std::string CheckRunLengthPicture(std::span<const std::uint8_t> picture);
 
-}  // namespace softkey
+}  // namespace picture

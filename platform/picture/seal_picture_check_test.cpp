@@ -1,11 +1,14 @@
-#include "platform/softkey/seal_picture_check.h"
+#include "platform/picture/seal_picture_check.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/softkey/testing/key_fixture.h"
+#include <cstdint>
+#include <vector>
 
-namespace softkey {
+namespace picture {
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 Bytes Header(const std::string& tag, const std::string& width, const std::string& height, char kind = '3') {
   std::string h = tag + width + height + kind;
@@ -29,7 +32,11 @@ TEST(SealPictureCheck, AcceptsSoundPicturesAndNamesWhatIsWrong) {
     bool ok;
   };
   const Case cases[] = {
-      {"sample", testing::SampleRunLengthPicture(), true},
+      {"sample", [&] {
+         Bytes p = Rows(Header("8888888888888", w3, w3), 20, {});
+         p = Rows(std::move(p), 60, {0x20 + 20, 0xC0, 60});
+         return Rows(std::move(p), 20, {});
+       }(), true},
       {"four-digit width", Rows(Header("8888888888888", w4, w3), 100, {0xA3, 0xE8}), true},
       {"too short", Bytes(10, '8'), false},
       {"header not letters or digits", Rows(Header("88888888888 8", w3, w3), 100, {}), false},
@@ -54,4 +61,4 @@ TEST(SealPictureCheck, AcceptsSoundPicturesAndNamesWhatIsWrong) {
 }
 
 }  // namespace
-}  // namespace softkey
+}  // namespace picture

@@ -7,9 +7,9 @@
 #include "platform/gdi/bmp_codec.h"
 #include "platform/gdi/image_file.h"
 #include "platform/gdi/png_codec.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 
-namespace storage {
+namespace picture {
 namespace {
 
 using platform::gdi::Bitmap;
@@ -354,4 +354,4 @@ TEST_F(SealBmpFileTest, FileAndMemoryEncodingsAgree) {
 }
 
 }  // namespace
-}  // namespace storage
+}  // namespace picture

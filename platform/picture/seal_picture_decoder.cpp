@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 
-namespace storage {
+namespace picture {
 namespace {
 
 int Fail(std::string* error, const std::string& why) {
@@ -121,4 +121,4 @@ int DecodeSealPicture(std::span<const std::uint8_t> data, SealPictureCells& out,
   return kPictureOk;
 }
 
-}  // namespace storage
+}  // namespace picture
