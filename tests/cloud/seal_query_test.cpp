@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "cloud/stamp_client_impl.h"
-#include "cloud/testing/client_fixture.h"
 #include "platform/os/codepage.h"
 #include "support/aes.h"
 #include "support/helpers.h"
+#include "tests/cloud/client_fixture.h"
 #include "tools/sealcloud/service_data.h"
 
 namespace cloud::testing {
@@ -247,6 +247,8 @@ TEST_F(SealQueryTest, ExpiryWarningFillsTheSlotOnlyForAWarning) {
 }
 
 TEST_F(SealQueryTest, SilentServiceTimesOutAsTransportFailure) {
+  // The shortest time-out the transport takes: the outcome is the same as after the default.
+  environment_->settings.transport.timeoutSeconds = 1;
   fault_.SetMode(FaultServer::Mode::kSilent);
   SetServerUrls(client_, FaultUrl().c_str(), nullptr);
   char16_t* slot = nullptr;

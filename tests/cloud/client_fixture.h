@@ -10,10 +10,12 @@
 
 #include "cloud/stamp_client.h"
 #include "cloud/testing/fake_environment.h"
-#include "cloud/testing/fault_server.h"
+#include "platform/os/testing/fault_server.h"
 #include "tools/sealcloud/cloud_service.h"
 
 namespace cloud::testing {
+
+using platform::testing::FaultServer;
 
 inline constexpr char kPictureKey[] = "Pk3#tR9!mW2$qL7&";
 

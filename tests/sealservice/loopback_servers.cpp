@@ -1,4 +1,4 @@
-#include "sealservice/testing/loopback_servers.h"
+#include "tests/sealservice/loopback_servers.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "sealservice/testing/service_fixture.h"
+#include "tests/sealservice/service_fixture.h"
 
 namespace sealservice::testing {
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/os/codepage.h"
-#include "cloud/testing/fault_server.h"
+#include "platform/os/testing/fault_server.h"
 #include "sealservice/cert_facts.h"
 #include "sealservice/seal_types.h"
-#include "sealservice/testing/loopback_servers.h"
-#include "sealservice/testing/service_fixture.h"
 #include "support/helpers.h"
+#include "tests/sealservice/loopback_servers.h"
+#include "tests/sealservice/service_fixture.h"
 
 namespace sealservice {
 namespace {
@@ -172,8 +172,8 @@ TEST_F(SealInfoTest, NumericPlatformMembersReadAsText) {
 TEST_F(SealInfoTest, ProfileProxyCarriesThePlatformQueriesWhenSwitchedOn) {
   const int slot = AddSlot(testing::QuickSlot("rsa"));
   StartCloud({{CloudSeal(slot)}, {}});
-  cloud::testing::FaultServer proxy;
-  proxy.SetMode(cloud::testing::FaultServer::Mode::kProxy);
+  platform::testing::FaultServer proxy;
+  proxy.SetMode(platform::testing::FaultServer::Mode::kProxy);
   SetUser("NET", "Addr", "127.0.0.1");
   SetUser("NET", "Port", std::to_string(proxy.port()));
   SetUser("NET", "User", "agent");

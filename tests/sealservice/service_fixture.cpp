@@ -1,4 +1,4 @@
-#include "sealservice/testing/service_fixture.h"
+#include "tests/sealservice/service_fixture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

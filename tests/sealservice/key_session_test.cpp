@@ -6,7 +6,7 @@
 
 #include "platform/os/codepage.h"
 #include "sealservice/sign_manager.h"
-#include "sealservice/testing/service_fixture.h"
+#include "tests/sealservice/service_fixture.h"
 
 namespace sealservice {
 namespace {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <vector>
 
-#include "cloud/testing/client_fixture.h"
 #include "platform/os/codepage.h"
+#include "tests/cloud/client_fixture.h"
 
 namespace cloud::testing {
 namespace {

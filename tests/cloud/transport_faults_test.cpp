@@ -15,14 +15,14 @@
 
 #include "cloud/http_transport.h"
 #include "cloud/stamp_client.h"
-#include "cloud/testing/client_fixture.h"
-#include "cloud/testing/fault_server.h"
 #include "platform/os/codepage.h"
+#include "platform/os/testing/fault_server.h"
+#include "tests/cloud/client_fixture.h"
 
 namespace cloud {
 namespace {
 
-using testing::FaultServer;
+using platform::testing::FaultServer;
 using Clock = std::chrono::steady_clock;
 
 // Time-out the tests give the transport, so a trickle or a silent server ends quickly.

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "cloud/testing/client_fixture.h"
 #include "platform/os/codepage.h"
+#include "tests/cloud/client_fixture.h"
 
 namespace cloud::testing {
 namespace {

@@ -3,13 +3,13 @@
 //
 // The change rule (integrity/protected_content.h) takes its list text through a
 // ModifiedListReader so that it can be given any source; this one reads the "ExtraDict"
-// record of the working drawing through the seal storage. Main thread only.
+// record of the working drawing. Main thread only.
 
 #include "integrity/protected_content.h"
 
-namespace integrity {
+namespace storage {
 
 // Answers the list text when the working drawing holds one, nothing otherwise.
-ModifiedListReader DrawingModifiedListReader();
+integrity::ModifiedListReader DrawingModifiedListReader();
 
-}  // namespace integrity
+}  // namespace storage

@@ -9,9 +9,9 @@
 #include "platform/gdi/png_codec.h"
 #include "platform/image/vemo_image.h"
 #include "platform/os/codepage.h"
+#include "platform/picture/default_seal.h"
 #include "sealservice/picture_decode.h"
-#include "sealservice/testing/service_fixture.h"
-#include "storage/picture/default_seal.h"
+#include "tests/sealservice/service_fixture.h"
 
 namespace sealservice {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(SealPictureTest, KeyPicturesInTheSealColour) {
 
 TEST_F(SealPictureTest, ElectronicSealWithPngPicture) {
   std::vector<uint8_t> png;
-  ASSERT_TRUE(platform::gdi::EncodePng(storage::DrawDefaultSeal(200), png, nullptr));
+  ASSERT_TRUE(platform::gdi::EncodePng(picture::DrawDefaultSeal(200), png, nullptr));
   softkey::SlotOptions options = testing::QuickSlot("sm2");
   options.sealPicture = png;
   options.sealPictureType = "PNG";

@@ -1,4 +1,4 @@
-#include "cloud/testing/client_fixture.h"
+#include "tests/cloud/client_fixture.h"
 
 #include <unistd.h>
 

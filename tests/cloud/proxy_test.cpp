@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cloud/testing/client_fixture.h"
 #include "platform/os/codepage.h"
 #include "support/helpers.h"
+#include "tests/cloud/client_fixture.h"
 
 namespace cloud::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include "platform/image/vemo_image.h"
 #include "platform/os/codepage.h"
 #include "sealservice/cert_facts.h"
-#include "sealservice/testing/loopback_servers.h"
-#include "sealservice/testing/service_fixture.h"
 #include "support/helpers.h"
+#include "tests/sealservice/loopback_servers.h"
+#include "tests/sealservice/service_fixture.h"
 
 namespace sealservice {
 namespace {

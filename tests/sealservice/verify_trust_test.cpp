@@ -14,7 +14,7 @@
 #include "platform/softkey/device.h"
 #include "platform/softkey/private_key.h"
 #include "platform/softkey/provision.h"
-#include "sealservice/testing/service_fixture.h"
+#include "tests/sealservice/service_fixture.h"
 
 namespace sealservice {
 namespace {
