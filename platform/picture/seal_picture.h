@@ -76,6 +76,29 @@ int EncodeSealPicture(const std::string& tag, const std::string& bmpPath, std::v
 int EncodeSealBitmap(const std::string& tag, const platform::gdi::Bitmap& picture, std::vector<std::uint8_t>& out,
                      std::string* error = nullptr);
 
+// One code of the run-length rows: its top three bits say what it does (0 and 6: an ink run of
+// `count` pixels and the one after them; 1 and 5: a skip; 2, 3 and 4: an ink run of exactly
+// `count` pixels; 7: nothing), its low five bits are the count, and codes of kinds 5 and 6 take
+// the next byte as the low byte of the count. The byte 0x00 ends a row.
+struct RunLengthCode {
+  int kind = 0;
+  std::int64_t count = 0;
+  bool endsRow() const { return kind == 0 && count == 0; }
+};
+
+// Reads the code at data[pos] (pos < data.size()) and moves pos past it. False when the data
+// end inside a two-byte code; pos is then past the first byte.
+inline bool ReadRunLengthCode(std::span<const std::uint8_t> data, std::size_t& pos, RunLengthCode& code) {
+  const std::uint8_t first = data[pos++];
+  code.kind = first >> 5;
+  code.count = first & 0x1F;
+  if (code.kind == 5 || code.kind == 6) {
+    if (pos >= data.size()) return false;
+    code.count = code.count * 256 + data[pos++];
+  }
+  return true;
+}
+
 // A decoded picture: width x height cells, top row first, each kCellInk or kCellBackground.
 struct SealPictureCells {
   int width = 0;

@@ -43,24 +43,17 @@ std::string CheckRunLengthPicture(std::span<const std::uint8_t> p) {
   if (p[21] != '3') return "run-length picture header byte 21 is not \"3\"";
   long rows = 0;
   long column = 0;
-  for (size_t i = kSealPictureHeaderSize; i < p.size(); ++i) {
-    unsigned c = p[i];
-    long n = 0;
-    if (c == 0x00) {
+  for (size_t i = kSealPictureHeaderSize; i < p.size();) {
+    RunLengthCode code;
+    if (!ReadRunLengthCode(p, i, code)) return "run-length picture ends inside a two-byte code";
+    if (code.endsRow()) {
       ++rows;
       column = 0;
       continue;
     }
-    if ((c >= 0xC0 && c <= 0xDF) || (c >= 0xA0 && c <= 0xBF)) {
-      if (i + 1 >= p.size()) return "run-length picture ends inside a two-byte code";
-      n = static_cast<long>(c & 0x1F) * 256 + p[++i];
-    } else if (c <= 0x9F) {
-      n = c & 0x1F;
-    } else {
-      return "run-length picture holds an unknown code";
-    }
+    if (code.kind == 7) return "run-length picture holds an unknown code";
     if (rows >= height) return "run-length picture has more rows than its height";
-    column += n;
+    column += code.count;
     if (column > width) return "run-length picture row " + std::to_string(rows) + " is wider than the picture";
   }
   if (rows != height) return "run-length picture has " + std::to_string(rows) + " rows, its header says " +

@@ -59,18 +59,14 @@ int SealPictureRows::NextRow(std::span<std::uint8_t> cells, std::string* error) 
     std::fill(cells.begin() + from, cells.begin() + end, static_cast<std::uint8_t>(kCellInk));
   };
   while (pos_ < data_.size()) {
-    const std::uint8_t code = data_[pos_++];
-    if (code == 0x00) break;
-    std::int64_t n = code & 0x1F;
-    const int kind = code >> 5;
-    if (kind == 5 || kind == 6) {  // 0xA0-0xBF and 0xC0-0xDF take a second byte
-      if (pos_ >= data_.size()) {
-        return Fail(error, "the data end inside a two-byte code at byte " + std::to_string(pos_ - 1) + ", row " +
-                               std::to_string(row_));
-      }
-      n = n * 256 + data_[pos_++];
+    RunLengthCode code;
+    if (!ReadRunLengthCode(data_, pos_, code)) {
+      return Fail(error, "the data end inside a two-byte code at byte " + std::to_string(pos_ - 1) + ", row " +
+                             std::to_string(row_));
     }
-    switch (kind) {
+    if (code.endsRow()) break;
+    const std::int64_t n = code.count;
+    switch (code.kind) {
       case 0:  // ink run: n pixels and the one after them
       case 6:
         paint(col, n + 1);
