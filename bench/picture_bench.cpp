@@ -2,16 +2,16 @@
 // Goal: under 2 ms each.
 #include <benchmark/benchmark.h>
 
-#include "storage/picture/default_seal.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/default_seal.h"
+#include "platform/picture/seal_picture.h"
 
 namespace {
 
 void BM_EncodeSealPicture(benchmark::State& state) {
-  const platform::gdi::Bitmap seal = storage::DrawDefaultSeal();
+  const platform::gdi::Bitmap seal = picture::DrawDefaultSeal();
   std::vector<std::uint8_t> out;
   for (auto _ : state) {
-    if (storage::EncodeSealBitmap(storage::kSealPictureTag, seal, out) != storage::kPictureOk) {
+    if (picture::EncodeSealBitmap(picture::kSealPictureTag, seal, out) != picture::kPictureOk) {
       state.SkipWithError("encoding failed");
       break;
     }
@@ -22,13 +22,13 @@ BENCHMARK(BM_EncodeSealPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeSealPicture(benchmark::State& state) {
   std::vector<std::uint8_t> coded;
-  if (storage::EncodeSealBitmap(storage::kSealPictureTag, storage::DrawDefaultSeal(), coded) != storage::kPictureOk) {
+  if (picture::EncodeSealBitmap(picture::kSealPictureTag, picture::DrawDefaultSeal(), coded) != picture::kPictureOk) {
     state.SkipWithError("encoding failed");
     return;
   }
-  storage::SealPictureCells cells;
+  picture::SealPictureCells cells;
   for (auto _ : state) {
-    if (storage::DecodeSealPicture(coded, cells) != storage::kPictureOk) {
+    if (picture::DecodeSealPicture(coded, cells) != picture::kPictureOk) {
       state.SkipWithError("decoding failed");
       break;
     }

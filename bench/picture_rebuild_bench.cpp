@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
-#include "storage/picture/default_seal.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/default_seal.h"
+#include "platform/picture/seal_picture.h"
 #include "storage/placement/picture_files.h"
 
 namespace {
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> Encode(const platform::gdi::Bitmap& picture) {
   std::vector<std::uint8_t> coded;
-  storage::EncodeSealBitmap(storage::kSealPictureTag, picture, coded);
+  picture::EncodeSealBitmap(picture::kSealPictureTag, picture, coded);
   return coded;
 }
 
@@ -77,7 +77,7 @@ double RebuildInChild(const std::vector<std::uint8_t>& data, const std::string& 
     std::ofstream("/proc/self/clear_refs") << "5";
     const double start = StatusMiB("VmRSS");
     int width = 0, height = 0;
-    const bool decodes = storage::CheckSealPicture(data, width, height) == storage::kPictureOk;
+    const bool decodes = picture::CheckSealPicture(data, width, height) == picture::kPictureOk;
     const bool written = decodes && storage::WriteSealPicturePng(data, png);
     const double added = StatusMiB("VmHWM") - start;
     if (write(pipeFds[1], &added, sizeof added) != sizeof added) _exit(2);
@@ -111,14 +111,14 @@ void Run(benchmark::State& state, const std::vector<std::uint8_t>& data, bool ex
 }
 
 void BM_RebuildClaimed8000(benchmark::State& state) {
-  std::vector<std::uint8_t> data = Encode(storage::DrawDefaultSeal());
+  std::vector<std::uint8_t> data = Encode(picture::DrawDefaultSeal());
   std::copy_n("80008000", 8, data.begin() + 13);
   Run(state, data, false);
 }
 BENCHMARK(BM_RebuildClaimed8000)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildAtBound(benchmark::State& state) {
-  const std::vector<std::uint8_t> data = Encode(LargeSeal(storage::kMaxDecodedSealPictureSide));
+  const std::vector<std::uint8_t> data = Encode(LargeSeal(picture::kMaxDecodedSealPictureSide));
   if (data.empty()) {
     state.SkipWithError("the picture does not fit a seal record");
     return;
@@ -127,7 +127,7 @@ void BM_RebuildAtBound(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAtBound)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_RebuildDefaultSeal(benchmark::State& state) { Run(state, Encode(storage::DrawDefaultSeal()), true); }
+void BM_RebuildDefaultSeal(benchmark::State& state) { Run(state, Encode(picture::DrawDefaultSeal()), true); }
 BENCHMARK(BM_RebuildDefaultSeal)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cloud/testing/fault_server.h"
+#include "platform/os/testing/fault_server.h"
 
 namespace cloud {
 namespace {
 
-using testing::FaultServer;
+using platform::testing::FaultServer;
 
 ProxySetting MakeProxy(bool enabled, const char* host, int port, const char* user, const char* password) {
   ProxySetting proxy;

@@ -26,6 +26,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/bmp_codec.h"
 #include "platform/gdi/png_codec.h"
+#include "platform/picture/seal_picture.h"
 #include "platform/softkey/cms_signature.h"
 #include "platform/softkey/ossl.h"
 #include "platform/softkey/private_key.h"
@@ -33,7 +34,6 @@
 #include "platform/softkey/ses_signature.h"
 #include "platform/softkey/seseal.h"
 #include "platform/softkey/sm2.h"
-#include "storage/picture/seal_picture.h"
 #include "storage/records/seal_record.h"
 #include "storage/records/split_string.h"
 #include "support/helpers.h"
@@ -83,7 +83,7 @@ platform::gdi::Bitmap SealPicture(int width, int height) {
 
 Bytes RunLengthPicture(int width, int height) {
   std::vector<std::uint8_t> encoded;
-  if (storage::EncodeSealBitmap(storage::kSealPictureTag, SealPicture(width, height), encoded) != storage::kPictureOk) {
+  if (picture::EncodeSealBitmap(picture::kSealPictureTag, SealPicture(width, height), encoded) != picture::kPictureOk) {
     Fail("cannot encode a seal picture");
   }
   return Bytes(encoded.begin(), encoded.end());

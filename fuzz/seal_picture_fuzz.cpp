@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <span>
 
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  storage::SealPictureCells cells;
-  const int status = storage::DecodeSealPicture(bytes, cells, nullptr);
-  if (status == storage::kPictureOk &&
+  picture::SealPictureCells cells;
+  const int status = picture::DecodeSealPicture(bytes, cells, nullptr);
+  if (status == picture::kPictureOk &&
       cells.cells.size() != static_cast<std::size_t>(cells.width) * static_cast<std::size_t>(cells.height)) {
     std::fprintf(stderr, "decoded picture of %dx%d holds %zu cells\n", cells.width, cells.height, cells.cells.size());
     std::abort();
   }
   int width = 0, height = 0;
-  storage::ReadSealPictureSize(bytes, width, height, nullptr);
+  picture::ReadSealPictureSize(bytes, width, height, nullptr);
   return 0;
 }

@@ -22,7 +22,7 @@
 #include "host/runtime/document_manager.h"
 #include "host/runtime/frontend.h"
 #include "integrity/change_lists.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 #include "storage/records/seal_data.h"
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/split_string.h"
@@ -65,8 +65,8 @@ void ReadRecord(const storage::SealRecord& record) {
   record.pngName();
   record.version();
   record.imageHandle();
-  storage::SealPictureCells cells;
-  storage::DecodeSealPicture(record.pictureData(), cells, nullptr);
+  picture::SealPictureCells cells;
+  picture::DecodeSealPicture(record.pictureData(), cells, nullptr);
 }
 
 // The direct route, the same steps as ReadSealData without the drawing around them.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 #include "support/aes.h"
 #include "support/helpers.h"
 
@@ -22,8 +22,8 @@ int DotsPerInch(int pixels, uint32_t millimetres) {
 
 bool DecodeRunLengthInto(std::span<const uint8_t> picture, uint32_t widthMm, uint32_t heightMm, uint32_t sealColor,
                          CVEMO_Image& image, std::string* error) {
-  storage::SealPictureCells cells;
-  if (storage::DecodeSealPicture(picture, cells, error) != storage::kPictureOk) return false;
+  picture::SealPictureCells cells;
+  if (picture::DecodeSealPicture(picture, cells, error) != picture::kPictureOk) return false;
   if (image.Create(cells.width, cells.height, 24) != kVemoImageOk) {
     if (error) *error = "the image of " + std::to_string(cells.width) + " x " + std::to_string(cells.height) +
                         " pixels cannot be made: " + image.LastError();

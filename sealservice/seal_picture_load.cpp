@@ -7,10 +7,10 @@
 
 #include "cloud/server_keys.h"
 #include "platform/os/codepage.h"
+#include "platform/picture/default_seal.h"
 #include "platform/softkey/seal_verify.h"
 #include "sealservice/picture_decode.h"
 #include "sealservice/sign_vemo.h"
-#include "storage/picture/default_seal.h"
 #include "support/helpers.h"
 
 namespace sealservice {
@@ -156,7 +156,7 @@ int CSignVEMO::LoadCloudPicture(CVEMO_Image& image) {
                                          encCert.c_str(), kPictureClientType, ReceiveCloudPicture, &context);
   } else if (result == kNoSealOnPlatform) {
     // Our own default seal, drawn in pure red so that the seal colour applies to it too.
-    const std::vector<uint8_t> dib = storage::DefaultSealDib();
+    const std::vector<uint8_t> dib = picture::DefaultSealDib();
     if (image.LoadBitmap(dib.data(), dib.size()) == kVemoImageOk) {
       image.SetResolutionX(kDefaultDpi);
       image.SetResolutionY(kDefaultDpi);

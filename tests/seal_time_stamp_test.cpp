@@ -7,8 +7,8 @@
 
 #include <sstream>
 
-#include "sealservice/testing/loopback_servers.h"
 #include "tests/sealed_drawing_workspace.h"
+#include "tests/sealservice/loopback_servers.h"
 
 namespace sealtest {
 namespace {

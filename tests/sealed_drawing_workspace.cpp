@@ -12,12 +12,12 @@
 #include <sstream>
 
 #include "host/runtime/document_manager.h"
-#include "integrity/modified_list_source.h"
 #include "integrity/protected_content.h"
+#include "platform/softkey/key_operator.h"
+#include "storage/records/modified_list_source.h"
 #include "storage/records/seal_data.h"
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_status.h"
-#include "platform/softkey/key_operator.h"
 
 namespace sealtest {
 namespace {
@@ -155,7 +155,7 @@ std::vector<std::u16string> SealedDrawingTest::Layers(const storage::SealRecord&
 }
 
 std::string SealedDrawingTest::ContentText(const std::vector<std::u16string>& layers, std::u16string_view version) {
-  return integrity::BuildContentText(db(), layers, version, integrity::DrawingModifiedListReader());
+  return integrity::BuildContentText(db(), layers, version, storage::DrawingModifiedListReader());
 }
 
 std::vector<std::uint8_t> Sha1(std::string_view text) {

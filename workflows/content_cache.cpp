@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "integrity/modified_list_source.h"
 #include "integrity/protected_content.h"
+#include "storage/records/modified_list_source.h"
 #include "storage/records/working_database.h"
 
 namespace workflows {
@@ -57,7 +57,7 @@ const BuiltContent& ContentFor(const std::vector<std::u16string>& layers, std::u
   }
   BuiltContent built;
   built.text = integrity::BuildContentText(storage::FetchWorkingDatabase(), layers, version,
-                                           integrity::DrawingModifiedListReader());
+                                           storage::DrawingModifiedListReader());
   built.digest = integrity::DigestContent(built.text);
   if (!cache.active) {
     cache.last = std::move(built);

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "host/db/database.h"
+#include "host/db/drawing_file.h"
 #include "host/db/file_text.h"
 #include "host/db/handle_table.h"
 #include "host/db/object_slot.h"
 #include "host/db/reactors.h"
 #include "host/db/tag.h"
-#include "host/dxf/drawing_file.h"
 #include "platform/os/file_lock.h"
 
 namespace cadhost {

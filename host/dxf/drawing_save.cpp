@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "host/dxf/drawing_file.h"
+#include "host/db/drawing_file.h"
 #include "host/dxf/dxf_io.h"
 #include "host/dxf/save_file_ops.h"
 #include "platform/os/folder_sync.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "host/db/database_impl.h"
-#include "host/dxf/drawing_file.h"
+#include "host/db/drawing_file.h"
 
 namespace cadhost::dxf {
 
@@ -37,7 +37,6 @@ Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& target, const
 // The drawing every new database starts from.
 std::string emptyDrawingText();
 
-AcDbObjectId layerByName(const DatabaseImpl& db, std::string_view rawName);
 std::uint64_t nextHandle(const DatabaseImpl& db);
 
 }  // namespace cadhost::dxf

@@ -621,15 +621,6 @@ Acad::ErrorStatus readDrawing(DatabaseImpl& db, FileText text, std::string& erro
   return Acad::eOk;
 }
 
-AcDbObjectId layerByName(const DatabaseImpl& db, std::string_view rawName) {
-  auto* s = db.layerTable.slot();
-  if (!s || !s->object) return {};
-  auto* table = dynamic_cast<AcDbSymbolTable*>(s->object.get());
-  AcDbObjectId id;
-  if (table) table->getAt(db.decodeText(rawName), id);
-  return id;
-}
-
 std::uint64_t nextHandle(const DatabaseImpl& db) { return db.peekHandle(); }
 
 }  // namespace cadhost::dxf

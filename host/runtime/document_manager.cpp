@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/dxf/drawing_file.h"
+#include "host/db/drawing_file.h"
 #include "host/dxf/dxf_io.h"
 #include "host/runtime/dynamic_linker.h"
 #include "platform/os/file_lock.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/testing/fault_server.h"
+#include "platform/os/testing/fault_server.h"
 #include "platform/softkey/server_verify.h"
 #include "platform/softkey/soft_key_operator.h"
 #include "platform/softkey/status.h"
@@ -26,7 +26,7 @@
 namespace softkey {
 namespace {
 
-using cloud::testing::FaultServer;
+using platform::testing::FaultServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr long kTestTimeoutSeconds = 1;

@@ -9,11 +9,11 @@
 
 #include <ctime>
 
+#include "platform/picture/seal_picture_check.h"
 #include "platform/softkey/device.h"
 #include "platform/softkey/file_io.h"
 #include "platform/softkey/pin_guard.h"
 #include "platform/softkey/private_key.h"
-#include "platform/softkey/seal_picture_check.h"
 #include "platform/softkey/seseal.h"
 #include "platform/softkey/sm2.h"
 
@@ -154,7 +154,7 @@ std::string CheckSlotOptions(const SlotOptions& o) {
       return "seals of rsa and ec slots need a run-length picture";
     }
     if (o.sealPictureType == "RLE") {
-      std::string problem = CheckRunLengthPicture(o.sealPicture);
+      std::string problem = picture::CheckRunLengthPicture(o.sealPicture);
       if (!problem.empty()) return problem;
     }
   }

@@ -11,7 +11,7 @@
 #include "platform/gdi/image_file.h"
 #include "platform/gdi/png_codec.h"
 #include "platform/os/paths.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 
 namespace storage {
 namespace {
@@ -89,13 +89,13 @@ platform::gdi::Bitmap MakeOverlayPicture(const platform::gdi::Bitmap& picture) {
 }
 
 bool WriteSealPicturePng(std::span<const std::uint8_t> pictureData, const std::string& nativePath) {
-  SealPictureRows rows;
-  if (rows.Open(pictureData) != kPictureOk) return false;
+  picture::SealPictureRows rows;
+  if (rows.Open(pictureData) != picture::kPictureOk) return false;
   std::vector<std::uint8_t> cells(static_cast<std::size_t>(rows.width()));
   const auto fillRow = [&](int, std::uint8_t* bgra) {
-    if (rows.NextRow(cells) != kPictureOk) return false;
+    if (rows.NextRow(cells) != picture::kPictureOk) return false;
     for (const std::uint8_t cell : cells) {
-      const bool ink = cell == kCellInk;
+      const bool ink = cell == picture::kCellInk;
       *bgra++ = ink ? 0 : 255;
       *bgra++ = ink ? 0 : 255;
       *bgra++ = 255;

@@ -12,7 +12,7 @@
 #include "host/runtime/document_manager.h"
 #include "platform/gdi/image_file.h"
 #include "platform/os/paths.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 #include "storage/placement/seal_image.h"
 #include "storage/records/seal_status.h"
 
@@ -77,7 +77,8 @@ int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbD
     return kStatusPictureFailed;
 
   std::vector<std::uint8_t> encoded;
-  if (EncodeSealPicture(kSealPictureTag, platform::ToNativePath(bmp2.path), encoded) != kPictureOk ||
+  if (picture::EncodeSealPicture(picture::kSealPictureTag, platform::ToNativePath(bmp2.path), encoded) !=
+          picture::kPictureOk ||
       !record.setPictureData(encoded))
     return kStatusPictureFailed;
   record.setPictureSize(static_cast<std::uint32_t>(loaded.width()), static_cast<std::uint32_t>(loaded.height()));

@@ -10,7 +10,7 @@
 #include "integrity/change_lists.h"
 #include "integrity/database_rector.h"
 #include "platform/os/paths.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
 #include "storage/placement/picture_files.h"
 #include "storage/placement/seal_image.h"
 #include "storage/placement/seal_layer.h"
@@ -37,7 +37,7 @@ void ShowError(const char16_t* text) { hostMessageBox(acedGetAcadFrame(), text, 
 // are read: a small record claiming a huge picture costs nothing here.
 bool RecordPictureDecodes(const SealRecord& record) {
   int width = 0, height = 0;
-  if (CheckSealPicture(record.pictureData(), width, height) != kPictureOk) return false;
+  if (picture::CheckSealPicture(record.pictureData(), width, height) != picture::kPictureOk) return false;
   return width == static_cast<int>(record.pictureWidth()) && height == static_cast<int>(record.pictureHeight());
 }
 

@@ -16,11 +16,11 @@
 #include "host/db/symbol_tables.h"
 #include "host/runtime/dynamic_linker.h"
 #include "integrity/database_rector.h"
-#include "storage/placement/seal_layer.h"
-#include "storage/placement/seal_placement.h"
 #include "platform/gdi/image_file.h"
 #include "platform/os/paths.h"
-#include "storage/picture/seal_picture.h"
+#include "platform/picture/seal_picture.h"
+#include "storage/placement/seal_layer.h"
+#include "storage/placement/seal_placement.h"
 #include "storage/records/seal_dictionary.h"
 #include "storage/records/seal_status.h"
 #include "storage/records/testing/storage_fixture.h"
@@ -289,9 +289,10 @@ TEST_F(ReloadTest, UndecodableOrUnsignedRecordsAreSkipped) {
 
 TEST_F(ReloadTest, APictureAtTheSizeBoundIsRebuiltRowByRowWithoutAPictureSizedFile) {
   // 4096 x 4096 pixels: 48 MiB as a 24-bit BMP, 64 MiB with alpha, a few kilobytes coded.
-  const int side = kMaxDecodedSealPictureSide;
+  const int side = picture::kMaxDecodedSealPictureSide;
   Bytes coded;
-  ASSERT_EQ(EncodeSealBitmap(kSealPictureTag, testing::TestSealPicture(side, side), coded), kPictureOk);
+  ASSERT_EQ(picture::EncodeSealBitmap(picture::kSealPictureTag, testing::TestSealPicture(side, side), coded),
+            picture::kPictureOk);
   SealRecord record = SealWithoutPng(u"SIGN_DICT0");
   ASSERT_TRUE(record.setPictureData(coded));
   record.setPictureSize(side, side);
@@ -315,8 +316,8 @@ TEST_F(ReloadTest, APictureAtTheSizeBoundIsRebuiltRowByRowWithoutAPictureSizedFi
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the picture was not rebuilt within the file limit";
 
   // Ink shows red and partly transparent, background white and see-through.
-  SealPictureCells cells;
-  ASSERT_EQ(DecodeSealPicture(coded, cells), kPictureOk);
+  picture::SealPictureCells cells;
+  ASSERT_EQ(picture::DecodeSealPicture(coded, cells), picture::kPictureOk);
   platform::gdi::Bitmap shown;
   ASSERT_TRUE(platform::gdi::LoadImageFile(png.string(), shown, nullptr));
   ASSERT_EQ(shown.width(), side);

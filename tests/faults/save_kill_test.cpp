@@ -44,9 +44,11 @@ TEST(SaveKillTest, DrawingKilledWhileSavingIsAlwaysOneWholeVersion) {
   ASSERT_NE(versions[0], versions[1]);
   ASSERT_EQ(first.saveAs(target.string()), Acad::eOk);
 
-  // The kills are spread over two rounds of saving both versions, as long as that takes in
-  // this build on this machine (a sanitizer build on a busy machine saves many times slower
-  // than a plain one, and a fixed spread then only ever caught the child in its first save).
+  // Each kill waits for the child to finish saving one version (the child says so after every
+  // save), alternately the second and the first, and then lands at a random moment of the next
+  // save, within as long as one save takes in this build on this machine (a sanitizer build on
+  // a busy machine saves many times slower than a plain one). So the kills reach every part of
+  // a save while both versions turn up, however fast the machine is.
   // Both databases write the same file in turn. A save refuses to replace a file that changed
   // since this database last saw it, so each one takes the file as it now is first.
   const auto overwrite = [](AcDbDatabase& db, const fs::path& path) {
@@ -58,9 +60,10 @@ TEST(SaveKillTest, DrawingKilledWhileSavingIsAlwaysOneWholeVersion) {
     ASSERT_EQ(overwrite(second, dir / "round.dxf"), Acad::eOk);
     ASSERT_EQ(overwrite(first, dir / "round.dxf"), Acad::eOk);
   }
-  const auto round = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - roundStart) / 5;
+  const auto oneSave =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - roundStart) / 10;
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<long long> pause(0, 2 * std::max<long long>(round.count(), 100));
+  std::uniform_int_distribution<long long> pause(0, std::max<long long>(oneSave.count(), 100));
   int sawSecond = 0;
   for (int run = 0; run < 200; ++run) {
     int saved[2];
@@ -69,23 +72,20 @@ TEST(SaveKillTest, DrawingKilledWhileSavingIsAlwaysOneWholeVersion) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(saved[0]);
-      bool told = false;
       for (;;) {
-        if (overwrite(second, target) != Acad::eOk) _exit(1);
-        // Tells the parent that saving is under way (once: the parent reads one byte).
-        if (!told && ::write(saved[1], "s", 1) != 1) _exit(1);
-        told = true;
-        if (overwrite(first, target) != Acad::eOk) _exit(1);
+        if (overwrite(second, target) != Acad::eOk || ::write(saved[1], "2", 1) != 1) _exit(1);
+        if (overwrite(first, target) != Acad::eOk || ::write(saved[1], "1", 1) != 1) _exit(1);
       }
     }
     ::close(saved[1]);
-    // The clock starts once the child has saved once, so that starting the child (slow under
-    // the sanitizers) is not what the pause measures.
+    const char wanted = run % 2 == 0 ? '2' : '1';
     char byte = 0;
-    ASSERT_EQ(::read(saved[0], &byte, 1), 1) << "run " << run << ": the saving child stopped before saving";
-    ::close(saved[0]);
+    do {
+      ASSERT_EQ(::read(saved[0], &byte, 1), 1) << "run " << run << ": the saving child stopped before saving";
+    } while (byte != wanted);
     std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
     ::kill(child, SIGKILL);
+    ::close(saved[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "run " << run << ": the saving child stopped by itself";

@@ -6,17 +6,17 @@
 
 #include "platform/gdi/image_file.h"
 #include "platform/os/codepage.h"
+#include "platform/picture/seal_picture.h"
+#include "platform/picture/seal_picture_check.h"
 #include "platform/softkey/cert_parser.h"
 #include "platform/softkey/device.h"
 #include "platform/softkey/file_io.h"
 #include "platform/softkey/pin_guard.h"
 #include "platform/softkey/private_key.h"
 #include "platform/softkey/provision.h"
-#include "platform/softkey/seal_picture_check.h"
 #include "platform/softkey/seseal.h"
 #include "platform/softkey/status.h"
 #include "platform/softkey/text.h"
-#include "storage/picture/seal_picture.h"
 #include "tools/ukeytool/arguments.h"
 
 namespace ukeytool {
@@ -124,21 +124,21 @@ std::string ReadSealPicture(const Arguments& a, softkey::SlotOptions& o) {
   if (file.empty() && rle.empty()) return "a seal needs --seal-picture or --seal-picture-rle";
   o.sealPictureType = "RLE";
   if (!rle.empty()) {
-    auto bytes = softkey::ReadFileCapped(rle, softkey::kMaxRunLengthPictureSize);
+    auto bytes = softkey::ReadFileCapped(rle, picture::kSealPictureFieldSize);
     if (!bytes) return "cannot read the run-length picture " + rle + " (or it is larger than 51200 bytes)";
     o.sealPicture = *bytes;
-    return softkey::CheckRunLengthPicture(o.sealPicture);
+    return picture::CheckRunLengthPicture(o.sealPicture);
   }
   // BMP and PNG pictures are turned into the run-length form that seal records carry.
   platform::gdi::Bitmap bitmap;
   std::string reason;
   if (!platform::gdi::LoadImageFile(file, bitmap, &reason)) return "cannot read the seal picture: " + reason;
   std::vector<std::uint8_t> encoded;
-  if (storage::EncodeSealBitmap(storage::kSealPictureTag, bitmap, encoded, &reason) != storage::kPictureOk) {
+  if (picture::EncodeSealBitmap(picture::kSealPictureTag, bitmap, encoded, &reason) != picture::kPictureOk) {
     return "cannot convert the seal picture: " + reason;
   }
   o.sealPicture.assign(encoded.begin(), encoded.end());
-  return softkey::CheckRunLengthPicture(o.sealPicture);
+  return picture::CheckRunLengthPicture(o.sealPicture);
 }
 
 }  // namespace
