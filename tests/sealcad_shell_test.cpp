@@ -48,7 +48,8 @@ TEST_F(SealcadTest, HelpNamesEveryCommandOptionAndExitStatus) {
   const Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* expected :
-       {"sealcad sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin]", "sealcad verify DRAWING... [--json]",
+       {"sealcad sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin]",
+        "sealcad verify DRAWING|FOLDER... [--json | --jsonl] [--trust FILE|DIR]... [--jobs N]",
         "sealcad revoke DRAWING SIGN_DICTn", "sealcad about", "sealcad keys", "sealcad shell [DRAWING...]",
         "--ukey DIR", "--module PATH", "--version", "64  usage error", "4   a drawing cannot be written",
         "--trust FILE|DIR", "5   verify: every seal is intact, but some signer is not trusted",
@@ -87,6 +88,11 @@ TEST_F(SealcadTest, BadCommandLinesAreUsageErrors) {
       {"verify a.dxf --trust", "needs a value"},
       {"verify a.dxf --trust nowhere.pem", "--trust: nowhere.pem does not exist"},
       {"verify a.dxf --trust=", "--trust:  does not exist"},
+      {"verify a.dxf --json --jsonl", "--json and --jsonl exclude each other"},
+      {"verify a.dxf --jobs 0", "--jobs needs a number of drawings verified at once, 1 to 1024: 0"},
+      {"verify a.dxf --jobs 1025", "1 to 1024: 1025"},
+      {"verify a.dxf --jobs -1", "1 to 1024: -1"},
+      {"verify a.dxf --jobs 2x", "1 to 1024: 2x"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);
