@@ -246,10 +246,16 @@ class WorkerPool {
       stop();
       return;
     }
-    DrawingVerification result;
-    if (!w.current || !parsed || !DrawingFromJson(value, &result)) return;  // answered in ended()
+    if (!w.current) return;
     const std::size_t index = *w.current;
     w.current.reset();
+    DrawingVerification result;
+    if (!parsed || !DrawingFromJson(value, &result)) {
+      result = DrawingVerification{};
+      result.error = "the verifying process gave a result that cannot be read";
+      result.status = kExitUnreadable;
+    }
+    result.drawing = paths_[index];
     done_(index, std::move(result));
     giveNext(w);
   }
