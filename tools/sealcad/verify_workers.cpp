@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <sched.h>
-#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +20,12 @@
 
 namespace {
 
-bool WriteAll(int fd, const std::string& text) {
+// Writes all of `text`; on a socket without raising SIGPIPE when the reader is gone.
+bool WriteAll(int fd, const std::string& text, bool socket = false) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t n = write(fd, p, left);
+    const ssize_t n = socket ? send(fd, p, left, MSG_NOSIGNAL) : write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -165,8 +166,10 @@ class WorkerPool {
   }
 
   bool spawn() {
+    // Drawings go down a socket, which can be written without SIGPIPE should the worker have
+    // died; results come up a pipe.
     int down[2], up[2];
-    if (pipe(down) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, down) != 0) return false;
     if (pipe(up) != 0) {
       close(down[0]);
       close(down[1]);
@@ -188,7 +191,6 @@ class WorkerPool {
       }
       close(down[1]);
       close(up[0]);
-      signal(SIGPIPE, SIG_DFL);
       RunWorker(global_, paths_, down[0], up[1], workers_.empty());
     }
     close(down[0]);
@@ -207,7 +209,7 @@ class WorkerPool {
       return;
     }
     w.current = indexes_[next_++];
-    if (!WriteAll(w.to, std::to_string(*w.current) + "\n")) CloseFd(&w.to);
+    if (!WriteAll(w.to, std::to_string(*w.current) + "\n", true)) CloseFd(&w.to);
   }
 
   void readFrom(Worker& w) {
@@ -307,11 +309,6 @@ int AvailableProcessors() {
 int VerifyInWorkers(const GlobalOptions& global, const std::vector<std::string>& paths,
                     const std::vector<std::size_t>& indexes, int workers,
                     const std::function<void(std::size_t, DrawingVerification)>& done) {
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &previous);  // a worker that died must not take this process along
   WorkerPool pool(global, paths, indexes, done);
-  const int status = pool.run(workers);
-  sigaction(SIGPIPE, &previous, nullptr);
-  return status;
+  return pool.run(workers);
 }
