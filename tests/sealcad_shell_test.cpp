@@ -132,6 +132,27 @@ TEST_F(SealcadTest, ShellRunsAScriptWithHostAndModuleCommands) {
   EXPECT_TRUE(fs::exists(dir_ / "first.dxf"));
 }
 
+// The test module ends its process on a drawing named crash*: that drawing is reported as one
+// that cannot be read, and the drawings after it are still verified, in their order.
+TEST_F(SealcadTest, AWorkerThatDiesLeavesItsDrawingUnreadableAndTheOthersVerified) {
+  ASSERT_EQ(run("--module " + module() + " shell", "NEW\nSAVE a.dxf\nQUIT\n").status, 0);
+  for (const char* name : {"crash.dxf", "c.dxf", "d.dxf", "e.dxf"}) fs::copy_file(dir_ / "a.dxf", dir_ / name);
+  const Outcome r = run("--module " + module() + " verify a.dxf crash.dxf c.dxf d.dxf e.dxf --jsonl --jobs 2");
+  EXPECT_EQ(r.status, 3) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << r.out << r.err;
+  const char* drawings[] = {"a.dxf", "crash.dxf", "c.dxf", "d.dxf", "e.dxf"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find("\"drawing\":\"" + std::string(drawings[i]) + "\""), std::string::npos) << lines[i];
+    const bool crashed = i == 1;
+    EXPECT_NE(lines[i].find(crashed ? "\"status\":\"unreadable\"" : "\"status\":\"no-seal\""), std::string::npos)
+        << lines[i];
+  }
+  EXPECT_NE(lines[1].find("the verifying process ended abnormally (signal 6)"), std::string::npos) << lines[1];
+}
+
 TEST_F(SealcadTest, ShellExitStatusReportsUnreadableDrawingsAndFailedSaves) {
   std::ofstream(dir_ / "junk.dxf") << "0\nNOT A DRAWING\n";
   struct Case {
