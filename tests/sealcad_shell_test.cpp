@@ -48,7 +48,8 @@ TEST_F(SealcadTest, HelpNamesEveryCommandOptionAndExitStatus) {
   const Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* expected :
-       {"sealcad sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin]", "sealcad verify DRAWING... [--json]",
+       {"sealcad sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin]",
+        "sealcad verify DRAWING|FOLDER... [--json | --jsonl] [--trust FILE|DIR]... [--jobs N]",
         "sealcad revoke DRAWING SIGN_DICTn", "sealcad about", "sealcad keys", "sealcad shell [DRAWING...]",
         "--ukey DIR", "--module PATH", "--version", "64  usage error", "4   a drawing cannot be written",
         "--trust FILE|DIR", "5   verify: every seal is intact, but some signer is not trusted",
@@ -87,6 +88,11 @@ TEST_F(SealcadTest, BadCommandLinesAreUsageErrors) {
       {"verify a.dxf --trust", "needs a value"},
       {"verify a.dxf --trust nowhere.pem", "--trust: nowhere.pem does not exist"},
       {"verify a.dxf --trust=", "--trust:  does not exist"},
+      {"verify a.dxf --json --jsonl", "--json and --jsonl exclude each other"},
+      {"verify a.dxf --jobs 0", "--jobs needs a number of drawings verified at once, 1 to 1024: 0"},
+      {"verify a.dxf --jobs 1025", "1 to 1024: 1025"},
+      {"verify a.dxf --jobs -1", "1 to 1024: -1"},
+      {"verify a.dxf --jobs 2x", "1 to 1024: 2x"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);
@@ -124,6 +130,27 @@ TEST_F(SealcadTest, ShellRunsAScriptWithHostAndModuleCommands) {
   EXPECT_NE(r.err.find("[提示] Continue?"), std::string::npos) << "message boxes go to standard error";
   EXPECT_NE(r.err.find("警告: test alert"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "first.dxf"));
+}
+
+// The test module ends its process on a drawing named crash*: that drawing is reported as one
+// that cannot be read, and the drawings after it are still verified, in their order.
+TEST_F(SealcadTest, AWorkerThatDiesLeavesItsDrawingUnreadableAndTheOthersVerified) {
+  ASSERT_EQ(run("--module " + module() + " shell", "NEW\nSAVE a.dxf\nQUIT\n").status, 0);
+  for (const char* name : {"crash.dxf", "c.dxf", "d.dxf", "e.dxf"}) fs::copy_file(dir_ / "a.dxf", dir_ / name);
+  const Outcome r = run("--module " + module() + " verify a.dxf crash.dxf c.dxf d.dxf e.dxf --jsonl --jobs 2");
+  EXPECT_EQ(r.status, 3) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << r.out << r.err;
+  const char* drawings[] = {"a.dxf", "crash.dxf", "c.dxf", "d.dxf", "e.dxf"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find("\"drawing\":\"" + std::string(drawings[i]) + "\""), std::string::npos) << lines[i];
+    const bool crashed = i == 1;
+    EXPECT_NE(lines[i].find(crashed ? "\"status\":\"unreadable\"" : "\"status\":\"no-seal\""), std::string::npos)
+        << lines[i];
+  }
+  EXPECT_NE(lines[1].find("the verifying process ended abnormally (signal 6)"), std::string::npos) << lines[1];
 }
 
 TEST_F(SealcadTest, ShellExitStatusReportsUnreadableDrawingsAndFailedSaves) {

@@ -27,6 +27,13 @@ class HandleTable {
       if (e.handle == 0) return nullptr;
     }
   }
+  // How many entries a lookup of `handle` reads (for checking that lookups stay short).
+  std::size_t probes(std::uint64_t handle) const {
+    if (handle == 0 || entries_.empty()) return 0;
+    std::size_t n = 1;
+    for (std::size_t i = home(handle); entries_[i].handle != handle && entries_[i].handle != 0; i = (i + 1) & mask_) ++n;
+    return n;
+  }
   // Adds a handle that is not in the table yet.
   void insert(std::uint64_t handle, ObjectSlot* slot) {
     if (handle == 0) {
@@ -51,13 +58,18 @@ class HandleTable {
     ObjectSlot* slot = nullptr;
   };
 
-  // Handles are mostly consecutive numbers handed out in the order objects are read, so the
-  // low bits place them side by side: loading a drawing then walks the table in order
-  // instead of missing the cache at every object (a scattering hash cost a cache miss per
-  // object). The high bits are folded in so that handles that differ only there (steps of
-  // a large power of two) still spread over the table.
+  // Handles are mostly consecutive numbers handed out in the order objects are read. Runs of
+  // kRun consecutive handles stay side by side, so loading a drawing walks the table in
+  // order instead of missing the cache at every object (a hash scattering every handle cost
+  // a cache miss per object); the runs themselves are scattered by a multiplicative hash.
+  // Placing consecutive handles side by side throughout made one cluster of every object:
+  // with linear probing, each handle looked up but absent, and each added one whose place was
+  // taken, walked that cluster to its end, and a drawing with a block of far-off handles (a
+  // named-object dictionary of 100,000 entries) took seconds per 100,000 objects.
+  static constexpr unsigned kRun = 4;
   std::size_t home(std::uint64_t handle) const {
-    return static_cast<std::size_t>(handle ^ (handle >> 17) ^ (handle >> 31) ^ (handle >> 47)) & mask_;
+    const std::uint64_t run = ((handle >> kRun) * 0x9E3779B97F4A7C15ull) >> 32;
+    return static_cast<std::size_t>((run << kRun) ^ handle) & mask_;
   }
   void place(std::uint64_t handle, ObjectSlot* slot) {
     std::size_t i = home(handle);

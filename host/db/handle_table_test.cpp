@@ -58,4 +58,48 @@ TEST(HandleTableTest, FindsEveryHandleAddedAndNothingElse) {
   }
 }
 
+// Consecutive handles sit side by side in the table. A lookup must still not walk a long run
+// of them: a handle looked up but absent, or one added in a place already taken, would then
+// cost as much as the run, and a drawing with a block of far-off handles took seconds.
+TEST(HandleTableTest, LookupsStayShortWhereverTheHandlesLie) {
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> handles;
+  } cases[] = {
+      {"consecutive from 1", [] {
+         std::vector<std::uint64_t> h;
+         for (std::uint64_t i = 1; i <= 200000; ++i) h.push_back(i);
+         return h;
+       }()},
+      {"a small drawing and a far-off block of 200,000 dictionary entries", [] {
+         std::vector<std::uint64_t> h;
+         for (std::uint64_t i = 1; i <= 0x400; ++i) h.push_back(i);
+         for (std::uint64_t i = 0; i < 200000; ++i) h.push_back(0x10000000 + i);
+         return h;
+       }()},
+      {"blocks a power of two apart", [] {
+         std::vector<std::uint64_t> h;
+         for (std::uint64_t block = 1; block <= 64; ++block)
+           for (std::uint64_t i = 0; i < 2000; ++i) h.push_back((block << 20) + i);
+         return h;
+       }()},
+  };
+  for (const auto& c : cases) {
+    HandleTable table;
+    for (std::uint64_t h : c.handles) table.insert(h, SlotFor(h));
+    std::size_t longest = 0;
+    std::uint64_t worst = 0;
+    auto probe = [&](std::uint64_t h) {
+      if (const std::size_t n = table.probes(h); n > longest) longest = n, worst = h;
+    };
+    for (std::uint64_t h : c.handles) {
+      probe(h);      // present
+      probe(h + 1);  // mostly present, absent past the end of a block
+      probe(h + 0x800000);  // absent
+    }
+    // A few hundred at the very worst, where walking the run would read up to 200,000.
+    EXPECT_LE(longest, 1000u) << c.name << ": handle " << worst;
+  }
+}
+
 }  // namespace

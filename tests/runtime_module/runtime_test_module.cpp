@@ -2,6 +2,7 @@
 // pull-down menu, loads the raster-image module, watches documents, and writes every message
 // and event it sees on the command line as "[module] ...", so a test reads the whole story
 // from the frontend's record or from sealcad's standard output.
+#include <cstdlib>
 #include <string>
 
 #include "host/db/database.h"
@@ -101,6 +102,14 @@ void createMenu() {
   last->put_HelpString(u"Help");
 }
 
+// Stands in for a seal module's verify command: a drawing whose name holds "crash" ends the
+// process at once, as a module would that crashed on a hostile drawing; any other drawing is
+// found to have no seal (ArxVemoCadVerificationReport below).
+void signCheckCommand() {
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  if (doc && documentName(doc).find(u"crash") != std::u16string::npos) std::abort();
+}
+
 AcRx::AppRetCode init(void* appId) {
   journal(u"init");
   acrxDynamicLinker()->unlockApplication(appId);
@@ -113,6 +122,7 @@ AcRx::AppRetCode init(void* appId) {
   stack->addCommand(u"TEST_GROUP1", u"GLOBAL_SAVE", u"LOCAL_SAVE", ACRX_CMD_MODAL, saveCommand);
   stack->addCommand(u"TEST_GROUP1", u"GLOBAL_ALERT", u"LOCAL_ALERT", ACRX_CMD_MODAL, alertCommand);
   stack->addCommand(u"TEST_GROUP2", u"GLOBAL_BYE", u"LOCAL_BYE", ACRX_CMD_MODAL, byeCommand);
+  stack->addCommand(u"TEST_GROUP2", u"GLOBAL_SIGNCHECK", u"LOCAL_SIGNCHECK", ACRX_CMD_MODAL, signCheckCommand);
   // Left registered on purpose at unload: the host must remove it before closing the file.
   stack->addCommand(u"TEST_FORGOTTEN", u"GLOBAL_FORGOTTEN", u"LOCAL_FORGOTTEN", ACRX_CMD_MODAL, byeCommand);
   auto* linker = static_cast<AcRxDynamicLinker*>(acrxSysRegistry()->at(ACRX_DYNAMIC_LINKER));
@@ -150,6 +160,11 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     default:
       return AcRx::kRetOK;
   }
+}
+
+// The report sealcad verify reads after GLOBAL_SIGNCHECK: no seal.
+extern "C" __attribute__((visibility("default"))) const char* ArxVemoCadVerificationReport() {
+  return "{\"seals\": [], \"orphanExtensions\": []}";
 }
 
 extern "C" __attribute__((visibility("default"))) int acrxGetApiVersion() { return TEST_MODULE_API_VERSION; }

@@ -38,8 +38,10 @@ const std::vector<SubcommandSyntax>& subcommandSyntaxes() {
        1, 1,
        "sign DRAWING [-o OUT] [--cert N] [--pin-file F | --pin-stdin] [--layers A:B:...] [--at X,Y --corner X,Y]"
        " [--if-no-time-stamp continue|cancel]"},
-      {"verify", {{"--json", nullptr, false}, {"--trust", nullptr, true}}, 1, -1,
-       "verify DRAWING... [--json] [--trust FILE|DIR]..."},
+      {"verify",
+       {{"--json", nullptr, false}, {"--jsonl", nullptr, false}, {"--trust", nullptr, true}, {"--jobs", nullptr, true}},
+       1, -1,
+       "verify DRAWING|FOLDER... [--json | --jsonl] [--trust FILE|DIR]... [--jobs N]"},
       {"revoke",
        {{"--output", "-o", true}, {"--pin-file", nullptr, true}, {"--pin-stdin", nullptr, false}},
        2, 2,
@@ -154,10 +156,17 @@ std::string helpText() {
       "           on a terminal the signing dialog is shown, with the PIN typed in it,\n"
       "           unless --cert, --layers and a PIN source answer all of it\n"
       "  verify   checks every seal of the drawings; --json prints one JSON document\n"
-      "           (docs/verify-report.md). A seal is valid when its protected content is\n"
-      "           intact and its signer's certificate chains to a trust anchor: --trust names\n"
-      "           a CA certificate file or a folder of them (repeatable; also $SEALCAD_TRUST,\n"
-      "           one path a line, and [TRUST] AnchorPath in the module profile)\n"
+      "           (docs/verify-report.md), --jsonl one drawing's JSON object a line, each\n"
+      "           written as soon as it and the drawings before it are verified. A folder\n"
+      "           stands for the files below it whose names end in .dxf (any case; links\n"
+      "           are followed only inside the folder); results come in the order given,\n"
+      "           a folder's files sorted by path. Several drawings are verified at once in\n"
+      "           worker processes, as many as --jobs N (default: one per processor); on a\n"
+      "           terminal standard error shows the progress. A seal is valid when its\n"
+      "           protected content is intact and its signer's certificate chains to a trust\n"
+      "           anchor: --trust names a CA certificate file or a folder of them\n"
+      "           (repeatable; also $SEALCAD_TRUST, one path a line, and [TRUST] AnchorPath\n"
+      "           in the module profile)\n"
       "  revoke   removes the seal stored as SIGN_DICTn (holder of its certificate only)\n"
       "  about    shows the module's about dialog\n"
       "  keys     lists the certificates on the key device\n"

@@ -30,8 +30,10 @@ struct SignRequest {
   std::optional<bool> withoutTimeStamp;
 };
 struct VerifyRequest {
-  std::vector<std::string> drawings;
+  std::vector<std::string> drawings;  // drawings and folders of drawings, as given
   bool json = false;
+  bool jsonLines = false;             // --jsonl: one drawing's object a line
+  int jobs = 0;                       // --jobs: drawings verified at once; 0: one per processor
   std::vector<std::string> trust;  // --trust: absolute paths of CA files or folders
 };
 struct RevokeRequest {

@@ -200,26 +200,47 @@ void PrintTextReport(const DrawingVerification& result, std::ostream& out) {
   out << "\n  status: " << StatusWord(result.status) << "\n\n";
 }
 
+Json::Value DrawingJson(const DrawingVerification& result) {
+  const Counts counts = CountSeals(result.seals);
+  Json::Value drawing;
+  drawing["drawing"] = result.drawing;
+  drawing["status"] = StatusWord(result.status);
+  drawing["exitCode"] = result.status;
+  drawing["total"] = counts.total;
+  drawing["valid"] = counts.valid;
+  drawing["invalid"] = counts.total - counts.valid;
+  drawing["notTrusted"] = counts.intactUntrusted;
+  drawing["seals"] = result.seals.isArray() ? result.seals : Json::Value(Json::arrayValue);
+  drawing["error"] = result.error;
+  drawing["orphanExtensions"] =
+      result.orphanExtensions.isArray() ? result.orphanExtensions : Json::Value(Json::arrayValue);
+  return drawing;
+}
+
+bool DrawingFromJson(const Json::Value& drawing, DrawingVerification* result) {
+  if (!drawing.isObject() || !drawing["drawing"].isString() || !drawing["error"].isString() ||
+      !drawing["seals"].isArray() || !drawing["orphanExtensions"].isArray() || !drawing["exitCode"].isInt())
+    return false;
+  result->drawing = drawing["drawing"].asString();
+  result->error = drawing["error"].asString();
+  result->seals = drawing["seals"];
+  result->orphanExtensions = drawing["orphanExtensions"];
+  result->status = drawing["exitCode"].asInt();
+  return true;
+}
+
+std::string JsonLine(const DrawingVerification& result) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return Json::writeString(writer, DrawingJson(result)) + "\n";
+}
+
 std::string JsonReport(const std::vector<DrawingVerification>& results, int exitCode) {
   Json::Value root;
   root["schemaVersion"] = kVerifyReportSchemaVersion;
   root["drawings"] = Json::Value(Json::arrayValue);
-  for (const DrawingVerification& result : results) {
-    const Counts counts = CountSeals(result.seals);
-    Json::Value drawing;
-    drawing["drawing"] = result.drawing;
-    drawing["status"] = StatusWord(result.status);
-    drawing["exitCode"] = result.status;
-    drawing["total"] = counts.total;
-    drawing["valid"] = counts.valid;
-    drawing["invalid"] = counts.total - counts.valid;
-    drawing["notTrusted"] = counts.intactUntrusted;
-    drawing["seals"] = result.seals.isArray() ? result.seals : Json::Value(Json::arrayValue);
-    drawing["error"] = result.error;
-    drawing["orphanExtensions"] =
-        result.orphanExtensions.isArray() ? result.orphanExtensions : Json::Value(Json::arrayValue);
-    root["drawings"].append(drawing);
-  }
+  for (const DrawingVerification& result : results) root["drawings"].append(DrawingJson(result));
   root["exitCode"] = exitCode;
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "  ";

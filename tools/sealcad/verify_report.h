@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 // The version of the JSON report's layout; raised whenever a member changes meaning or goes.
 inline constexpr int kVerifyReportSchemaVersion = 2;
@@ -27,6 +28,13 @@ struct DrawingVerification {
 int DrawingStatus(const DrawingVerification& result);
 
 void PrintTextReport(const DrawingVerification& result, std::ostream& out);
+
+// The drawing's object of the JSON report, and back (false when `drawing` is not one).
+Json::Value DrawingJson(const DrawingVerification& result);
+bool DrawingFromJson(const Json::Value& drawing, DrawingVerification* result);
+
+// The drawing's object on one line, ended by a line break (a line of --jsonl).
+std::string JsonLine(const DrawingVerification& result);
 
 // {"schemaVersion": 2, "drawings": [...], "exitCode": E}
 std::string JsonReport(const std::vector<DrawingVerification>& results, int exitCode);
