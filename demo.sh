@@ -104,7 +104,7 @@ EOF
 cloud_pid=$!
 url=
 for _ in $(seq 50); do
-  url=$(sed -n 's/^listening on //p' cloud/address)
+  url=$(sed -n 's/^listening on //p' cloud/address 2>/dev/null || true)
   [ -n "$url" ] && break
   sleep 0.1
 done

@@ -58,7 +58,7 @@ printf '[SERVER]\nPictureKey=TestPictureKey16\n' > cloud/config.ini
 echo $! > cloud.pid
 url=
 for _ in $(seq 100); do
-  url=$(sed -n 's/^listening on //p' cloud/address)
+  url=$(sed -n 's/^listening on //p' cloud/address 2>/dev/null || true)
   [ -n "$url" ] && break
   sleep 0.1
 done
