@@ -22,6 +22,9 @@ struct Module {
   PKCS11_SLOT* slots = nullptr;
   unsigned int slotCount = 0;
   CK_FUNCTION_LIST_PTR functions = nullptr;
+  // Our own read-write session per slot, for the data objects; kept open with the module
+  // (closing it at process exit could reach a module that has already shut down).
+  std::map<CK_SLOT_ID, CK_SESSION_HANDLE> sessions;
   std::mutex mutex;  // one call into the module at a time
 };
 
@@ -70,9 +73,6 @@ std::string Trimmed(const char* text) {
 class ModuleToken final : public Token {
  public:
   ModuleToken(Module* module, PKCS11_SLOT* slot) : module_(module), slot_(slot) {}
-  ~ModuleToken() override {
-    if (session_ != CK_INVALID_HANDLE) module_->functions->C_CloseSession(session_);
-  }
 
   std::string Label() const override { return Trimmed(slot_->token->label); }
 
@@ -302,8 +302,19 @@ class ModuleToken final : public Token {
 
   bool EnsureSession() {
     if (session_ != CK_INVALID_HANDLE) return true;
-    return module_->functions->C_OpenSession(PKCS11_get_slotid_from_slot(slot_), CKF_SERIAL_SESSION | CKF_RW_SESSION,
-                                             nullptr, nullptr, &session_) == CKR_OK;
+    const CK_SLOT_ID slotId = PKCS11_get_slotid_from_slot(slot_);
+    auto kept = module_->sessions.find(slotId);
+    if (kept != module_->sessions.end()) {
+      session_ = kept->second;
+      return true;
+    }
+    if (module_->functions->C_OpenSession(slotId, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session_) !=
+        CKR_OK) {
+      session_ = CK_INVALID_HANDLE;
+      return false;
+    }
+    module_->sessions[slotId] = session_;
+    return true;
   }
 
   bool FindData(const Bytes& id, const std::string& label, std::vector<CK_OBJECT_HANDLE>& found) {
