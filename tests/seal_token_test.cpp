@@ -111,6 +111,27 @@ TEST_F(SealTokenTest, SealSignedOnTheTokenVerifiesWithSealcadAndOpensslAndIsRevo
   }
 }
 
+TEST_F(SealTokenTest, ModuleProfileNamesTheTokenWithoutAnyOption) {
+  const std::string env = MakeToken("profiled");
+  ASSERT_EQ(Ukeytool(env, "import --pin-file token_pin --slot ukey/slot1 --slot-pin-file pin").status, 0);
+  const fs::path profile = ws().path("prefix/lib/sealcad/config.ini");
+  const std::string original = slurp(profile);
+  struct Restore {
+    fs::path path;
+    std::string text;
+    ~Restore() { WriteFile(path, text); }
+  } restore{profile, original};
+  // Certificate 0 of the software key is the SM2 one of 张工; on the token it is 李工's.
+  WriteFile(profile, original + "[UKEY]\nPkcs11Module=" + kSoftHsm + "\nTokenLabel=profiled\n");
+  const Outcome signed_ = ws().SealcadWith(env, "sign floor_plan.dxf -o token_profiled.dxf --cert 0 --pin-file "
+                                                "token_pin --layers WALLS --at 100,100 --corner 2000,2000");
+  ASSERT_EQ(signed_.status, 0) << signed_.out << signed_.err;
+  int status = -1;
+  const Json::Value seal = ws().VerifyJson("token_profiled.dxf", &status)["seals"][0];
+  EXPECT_TRUE(seal["valid"].asBool()) << seal;
+  EXPECT_EQ(seal["signer"]["holder"].asString(), "李工") << seal["signer"];
+}
+
 TEST_F(SealTokenTest, WrongPinsAreReportedAsForTheSoftwareKeyUntilTheTokenLocks) {
   const char* module = std::getenv("SEALCAD_LOCKING_TOKEN_MODULE");
   ASSERT_NE(module, nullptr);
