@@ -14,8 +14,10 @@
 
 #include "platform/softkey/device.h"
 #include "platform/softkey/private_key.h"
+#include "platform/softkey/seal_verify.h"
 #include "platform/softkey/status.h"
 #include "platform/softkey/testing/key_fixture.h"
+#include "platform/softkey/testing/tsa_server.h"
 
 namespace pkcs11 {
 namespace {
@@ -91,6 +93,27 @@ TEST_F(TokenOperatorTest, SigningNeedsARightPinAndAWrongOneEndsTheEarlierLogin) 
   EXPECT_EQ(op->Login(1, "000000", &retries), kWrongPin);
   EXPECT_EQ(Sign(*op, 1), kNotLoggedIn) << "a wrong PIN must not sign on the earlier login";
   EXPECT_EQ(op->Login(5, kTokenPin, &retries), kNoSuchSlot);
+}
+
+TEST_F(TokenOperatorTest, SignatureCarriesTheServersTimeStampAsTheSoftwareKeysDoes) {
+  softkey::testing::TempDir tsaDir;
+  softkey::testing::TsaServer tsa(tsaDir);
+  auto op = Operator();
+  op->SetTimestampServer(tsa.Url().c_str(), u"tsa-user", u"tsa-pass");
+  op->SetTimestampEnabled(1);
+  int retries = 0;
+  ASSERT_EQ(op->Login(0, kTokenPin, &retries), kOk);
+  for (int index : {0, 1}) {
+    unsigned char out[16384];
+    uint32_t length = sizeof out;
+    ASSERT_EQ(op->Sign(index, "content", 7, 0, out, &length), kOk) << index;
+    IResultX* result = nullptr;
+    EXPECT_EQ(ICryptoX_VerifySignedData("content", 7, out, length, 1, &result), 0) << index;
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->HasTimeStamp()) << index;
+    result->Release(1);
+  }
+  EXPECT_EQ(tsa.requests(), 2);
 }
 
 TEST_F(TokenOperatorTest, SealDataObjectsBesideTheCertificate) {
