@@ -67,6 +67,8 @@ uint32_t CProfileConfig::GetConfigSealColor() const {
 }
 std::u16string CProfileConfig::GetConfigClientType() const { return ReadModule(u"CONFIG", u"ClientType", u"1"); }
 std::u16string CProfileConfig::GetTrustAnchorPath() const { return ReadModule(u"TRUST", u"AnchorPath", u""); }
+std::u16string CProfileConfig::GetUkeyPkcs11Module() const { return ReadModule(u"UKEY", u"Pkcs11Module", u""); }
+std::u16string CProfileConfig::GetUkeyTokenLabel() const { return ReadModule(u"UKEY", u"TokenLabel", u""); }
 
 void MakeFolderTree(const std::u16string& path) {
   if (path.empty()) return;

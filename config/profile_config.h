@@ -48,6 +48,11 @@ class CProfileConfig {
   // [TRUST] (module profile): the trust anchors' file or folder, as written (a relative path is
   // relative to the module's folder; the seal service resolves it). Empty when not set.
   std::u16string GetTrustAnchorPath() const;
+  // [UKEY] (module profile): the PKCS#11 module of a hardware token to use as the key device
+  // (as written; relative paths are resolved by the seal service) and the token's label.
+  // Empty module: the software key device.
+  std::u16string GetUkeyPkcs11Module() const;
+  std::u16string GetUkeyTokenLabel() const;
 
   // Every value string read is cut like a 512-character profile buffer: at most 511 chars.
   static constexpr uint32_t kValueBufferSize = 512;

@@ -28,7 +28,7 @@ std::string Slurp(const std::filesystem::path& path) {
 
 // (section, key) pairs of the profile reads in the given sources: u"SECTION", u"Key".
 std::set<std::pair<std::string, std::string>> KeysReadIn(const std::vector<std::string>& files) {
-  static const std::regex kRead(R"re(u"(SERVER|CONFIG|TSA|NET|TRUST)",\s*u"([A-Za-z]+)")re");
+  static const std::regex kRead(R"re(u"(SERVER|CONFIG|TSA|NET|TRUST|UKEY)",\s*u"([A-Za-z]+)")re");
   std::set<std::pair<std::string, std::string>> keys;
   for (const std::string& file : files) {
     const std::string text = Slurp(SourceDir() / file);

@@ -41,6 +41,11 @@ bool CSignVEMO::Open() {
   const CProfileConfig& config = environment_->Config();
   IKeyOperator* op = nullptr;
   const std::u16string folder = environment_->ModuleFolder();
+  // A hardware token named in the module profile takes the place of the software key device.
+  std::u16string tokenModule = config.GetUkeyPkcs11Module();
+  if (!tokenModule.empty() && tokenModule.front() != u'/') tokenModule = folder + tokenModule;
+  SetTokenModule(platform::Utf16ToUtf8Lossy(tokenModule).c_str(),
+                 platform::Utf16ToUtf8Lossy(config.GetUkeyTokenLabel()).c_str());
   if (CreateKeyOpertor(&op, folder.c_str()) == 0) keyOperator_.reset(op);
   if (keyOperator_) {
     const std::u16string url = config.GetTsaUrl();

@@ -68,13 +68,18 @@ class IKeyOperator {
 };
 
 extern "C" {
-// Creates the software key operator. `folder` is the calling module's folder (unused by the
-// software key); the key device folder is found by SetKeyDeviceFolder, else $SEALCAD_UKEY,
-// else <local app data>/VEMOData/UKey. Returns 0 and sets *out, or non-zero.
+// Creates the key operator. With a PKCS#11 token module set ($SEALCAD_PKCS11_MODULE, else
+// SetTokenModule) it works on that token; otherwise on the software key device, whose folder
+// is found by SetKeyDeviceFolder, else $SEALCAD_UKEY, else <local app data>/VEMOData/UKey.
+// `folder` is the calling module's folder (unused). Returns 0 and sets *out, or non-zero.
 int CreateKeyOpertor(IKeyOperator** out, const char16_t* folder);
 void ReleaseKeyOpertor(IKeyOperator* op);
 // Process-wide explicit key device folder (the host's --ukey option); null or empty clears it.
 void SetKeyDeviceFolder(const char* path);
+// Process-wide PKCS#11 token (the module profile's [UKEY] setting): the module's path and the
+// token's label (null or empty: the only token present). A null or empty module clears it;
+// $SEALCAD_PKCS11_MODULE and $SEALCAD_PKCS11_TOKEN take precedence.
+void SetTokenModule(const char* module, const char* label);
 // Process-wide trust anchors of the verifiers (seal_verify.h): one or more paths (UTF-8), one
 // per line, each a file of CA certificates or a folder of such files; null or empty clears
 // them. The paths of $SEALCAD_TRUST count as well. docs/key-device.md describes both.

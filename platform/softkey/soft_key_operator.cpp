@@ -1,16 +1,16 @@
 #include "platform/softkey/soft_key_operator.h"
 
-#include <json/json.h>
-
 #include <cstring>
 #include <map>
 
 #include "platform/os/codepage.h"
+#include "platform/pkcs11/token_key_operator.h"
 #include "platform/softkey/cms_signature.h"
 #include "platform/softkey/device.h"
 #include "platform/softkey/file_io.h"
 #include "platform/softkey/pin_guard.h"
 #include "platform/softkey/private_key.h"
+#include "platform/softkey/seal_picture_record.h"
 #include "platform/softkey/server_verify.h"
 #include "platform/softkey/ses_signature.h"
 #include "platform/softkey/status.h"
@@ -41,36 +41,6 @@ int CopyOut(const Bytes& signature, unsigned char* out, uint32_t* outLength) {
   std::memcpy(out, signature.data(), signature.size());
   *outLength = static_cast<uint32_t>(signature.size());
   return kOk;
-}
-
-struct SealTexts {
-  std::string name, code, typeName, pictureType;
-  uint32_t widthMm = 0, heightMm = 0;
-};
-
-bool ParseSealJson(const std::string& text, SealTexts& out) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
-  auto str = [&](const char* key, std::string& field) {
-    const Json::Value& v = root[key];
-    if (v.isNull()) return true;
-    if (!v.isString()) return false;
-    field = v.asString();
-    return true;
-  };
-  auto size = [&](const char* key, uint32_t& field) {
-    const Json::Value& v = root[key];
-    if (v.isNull()) return true;
-    if (!v.isUInt() || v.asUInt() > 10000) return false;
-    field = v.asUInt();
-    return true;
-  };
-  return str("name", out.name) && str("code", out.code) && str("typeName", out.typeName) &&
-         str("pictureType", out.pictureType) && size("widthMm", out.widthMm) && size("heightMm", out.heightMm);
 }
 
 class SoftKeyOperator final : public IKeyOperator {
@@ -159,34 +129,14 @@ class SoftKeyOperator final : public IKeyOperator {
     if (record == nullptr) return -static_cast<int>(kBadArgument);
     std::string slot = SlotDir(index);
     if (slot.empty()) return -static_cast<int>(kNoSuchSlot);
-    int32_t capacity = record->pictureCapacity;
-    CopyToField(record->sealName, sizeof record->sealName, "");
-    CopyToField(record->sealCode, sizeof record->sealCode, "");
-    CopyToField(record->sealTypeName, sizeof record->sealTypeName, "");
-    CopyToField(record->pictureType, sizeof record->pictureType, "");
-    record->widthMm = record->heightMm = 0;
-    record->pictureCapacity = 0;
+    int32_t capacity = ClearSealPictureRecord(record);
     auto json = ReadTextFileCapped(JoinPath(slot, kSealJsonFile), kMaxSmallFileSize);
     if (!json) {
       // No seal on this slot: empty texts, so the caller looks for the seal elsewhere. A seal
       // file that exists but cannot be read is damage, not absence.
       return FileExists(JoinPath(slot, kSealJsonFile)) ? -static_cast<int>(kSlotCorrupt) : kOk;
     }
-    SealTexts texts;
-    auto picture = ReadSlotFile(slot, kSealPictureFile, kMaxSealSize);
-    if (!ParseSealJson(*json, texts) || !picture) return -static_cast<int>(kSlotCorrupt);
-    CopyToField(record->sealName, sizeof record->sealName, Utf8ToAnsi(texts.name));
-    CopyToField(record->sealCode, sizeof record->sealCode, Utf8ToAnsi(texts.code));
-    CopyToField(record->sealTypeName, sizeof record->sealTypeName, Utf8ToAnsi(texts.typeName));
-    CopyToField(record->pictureType, sizeof record->pictureType, Utf8ToAnsi(texts.pictureType));
-    record->widthMm = texts.widthMm;
-    record->heightMm = texts.heightMm;
-    record->pictureCapacity = static_cast<int32_t>(picture->size());
-    if (record->picture == nullptr || capacity < 0 || static_cast<size_t>(capacity) < picture->size()) {
-      return kBufferTooSmall;
-    }
-    std::memcpy(record->picture, picture->data(), picture->size());
-    return kOk;
+    return FillSealPictureRecord(*json, ReadSlotFile(slot, kSealPictureFile, kMaxSealSize), capacity, record);
   }
 
   int SignSm2(int index, const char* data, uint32_t length, const char*, unsigned char* out, uint32_t* outLength,
@@ -297,7 +247,10 @@ std::unique_ptr<IKeyOperator> MakeSoftKeyOperator(const std::string& deviceDir) 
 
 extern "C" int CreateKeyOpertor(IKeyOperator** out, const char16_t*) {
   if (out == nullptr) return softkey::kBadArgument;
-  *out = softkey::MakeSoftKeyOperator().release();
+  // A token module, when one is set, takes the place of the software key device folder.
+  const pkcs11::TokenSettings token = pkcs11::ResolveTokenSettings();
+  *out = token.module.empty() ? softkey::MakeSoftKeyOperator().release()
+                              : pkcs11::MakeTokenKeyOperator(token).release();
   return softkey::kOk;
 }
 

@@ -6,9 +6,10 @@
 # and RSA slot 1; rsa_only: one other RSA certificate), a PEM bundle of both as trust anchors
 # (anchors.pem),
 # a forger's key device with a self-signed certificate of the same subject as ukey's RSA slot
-# (forged), starts sealcloud on a free loopback port (its pid in WORKSPACE/cloud.pid), writes
-# the module profile (with the authority as trust anchor) and the user profile, and puts the
-# example drawing and the ezdxf edit script into the workspace.
+# (forged), a key device with one ECDSA P-256 certificate (ec_only), starts sealcloud on a free
+# loopback port (its pid in WORKSPACE/cloud.pid), writes the module profile (with the authority
+# as trust anchor) and the user profile, and puts the example drawing and the ezdxf edit script
+# into the workspace.
 set -euo pipefail
 cmake_bin=$1 build=$2 source=$3 work=$4
 cd "$work"
@@ -40,8 +41,11 @@ make_slot ukey sm2 "/CN=张工/O=测试院" "测试院专用章" 1101000000001 -
 make_slot ukey rsa "/CN=李工/O=测试院" "李工注册章" 1101000000002 --issuer ca
 make_slot rsa_only rsa "/CN=王工/O=测试院" "王工注册章" 1101000000003 --issuer ca
 make_slot forged rsa "/CN=李工/O=测试院" "李工注册章" 1101000000002
+# An ECDSA P-256 certificate, for the hardware-token tests (they put it on a token).
+make_slot ec_only ec "/CN=赵工/O=测试院" "赵工注册章" 1101000000004 --issuer ca
 serials=($("$bin/sealcad" --ukey ukey keys 2>/dev/null | sed -n 's/^ *serial: *//p'))
 forged_serial=$("$bin/sealcad" --ukey forged keys 2>/dev/null | sed -n 's/^ *serial: *//p')
+ec_serial=$("$bin/sealcad" --ukey ec_only keys 2>/dev/null | sed -n 's/^ *serial: *//p')
 printf '[SERVER]\nPictureKey=TestPictureKey16\n' > cloud/config.ini
 {
   echo '{"seals": ['
@@ -51,7 +55,8 @@ printf '[SERVER]\nPictureKey=TestPictureKey16\n' > cloud/config.ini
   echo "{\"certSN\": \"${serials[1]}\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\", \"creditCode\": \"91110000MA0000002X\"},"
   # The forger's key signs through the same service, which knows its serial: the seal texts
   # look the same; only the certificate's issuer tells them apart.
-  echo "{\"certSN\": \"$forged_serial\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\"}"
+  echo "{\"certSN\": \"$forged_serial\", \"signName\": \"李工注册章\", \"signCode\": \"1101000000002\", \"signCompany\": \"测试院\"},"
+  echo "{\"certSN\": \"$ec_serial\", \"signName\": \"赵工注册章\", \"signCode\": \"1101000000004\", \"signCompany\": \"测试院\"}"
   echo ']}'
 } > cloud/service.json
 "$bin/sealcloud" --data cloud > cloud/address 2> cloud/errors &

@@ -4,7 +4,8 @@ namespace {
 
 const std::vector<OptionSyntax> kGlobalOptions = {
     {"--ukey", nullptr, true}, {"--module", nullptr, true}, {"--no-module", nullptr, false},
-    {"--help", "-h", false},   {"--version", nullptr, false},
+    {"--help", "-h", false},   {"--version", nullptr, false}, {"--pkcs11-module", nullptr, true},
+    {"--token", nullptr, true},
 };
 
 // Options that may be given more than once; their values are kept in order.
@@ -111,9 +112,12 @@ bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* globa
     }
     const std::string key = option->name;
     if (isGlobal) {
-      if ((key == "--ukey" && global->ukey) || (key == "--module" && global->module))
+      if ((key == "--ukey" && global->ukey) || (key == "--module" && global->module) ||
+          (key == "--pkcs11-module" && global->pkcs11Module) || (key == "--token" && global->token))
         return fail("option '" + key + "' given twice");
       if (key == "--ukey") global->ukey = value;
+      else if (key == "--pkcs11-module") global->pkcs11Module = value;
+      else if (key == "--token") global->token = value;
       else if (key == "--module") global->module = value;
       else if (key == "--no-module") global->noModule = true;
       else if (key == "--help") global->help = true;
@@ -201,6 +205,10 @@ std::string helpText() {
       "Global options:\n"
       "  --ukey DIR      the key device folder (default $SEALCAD_UKEY, else the user's\n"
       "                  VEMOData/UKey folder)\n"
+      "  --pkcs11-module PATH  use the PKCS#11 token of this module as the key device\n"
+      "                  instead of the folder (default $SEALCAD_PKCS11_MODULE, else the\n"
+      "                  module profile's [UKEY] Pkcs11Module)\n"
+      "  --token LABEL   the token to use when the module shows several\n"
       "  --module PATH   the module to load (default ../lib/sealcad/ArxVemoCad.arx beside\n"
       "                  this program)\n"
       "  --no-module     run without loading any module\n"

@@ -14,6 +14,8 @@
 struct GlobalOptions {
   std::optional<std::string> ukey;    // --ukey DIR: the software key device folder
   std::optional<std::string> module;  // --module PATH: the module to load instead of the default
+  std::optional<std::string> pkcs11Module;  // --pkcs11-module PATH: sign with a PKCS#11 token
+  std::optional<std::string> token;         // --token LABEL: which token of that module
   bool noModule = false;              // --no-module: run the host without any module
   bool help = false;
   bool version = false;

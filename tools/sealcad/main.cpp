@@ -1,5 +1,7 @@
 // sealcad: the command-line CAD host. Parses the command line and hands over to the
 // subcommand; every subcommand answers the process's exit status.
+#include <stdlib.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
     std::cout << "sealcad " << SEALCAD_VERSION << "\n";
     return kExitOk;
   }
+  // The key library finds the token through the environment, as it finds --ukey's folder, so
+  // the module and the libraries it loads see the same setting.
+  if (global.pkcs11Module) setenv("SEALCAD_PKCS11_MODULE", global.pkcs11Module->c_str(), 1);
+  if (global.token) setenv("SEALCAD_PKCS11_TOKEN", global.token->c_str(), 1);
   struct Entry {
     const char* name;
     int (*run)(const GlobalOptions&, const ParsedCommand&);

@@ -90,16 +90,6 @@ int Failed(const std::string& message) {
   return 1;
 }
 
-// The first line of a PIN file, without its line break. nullopt when unreadable.
-std::optional<std::string> ReadPin(const std::string& path) {
-  auto text = softkey::ReadTextFileCapped(path, 4096);
-  if (!text) return std::nullopt;
-  std::string pin = text->substr(0, text->find('\n'));
-  if (!pin.empty() && pin.back() == '\r') pin.pop_back();
-  softkey::WipeString(*text);
-  return pin;
-}
-
 std::string Narrow(const std::u16string& wide) { return platform::Utf16ToUtf8Lossy(wide); }
 
 std::string DateText(int64_t t) {
@@ -142,6 +132,15 @@ std::string ReadSealPicture(const Arguments& a, softkey::SlotOptions& o) {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadPin(const std::string& path) {
+  auto text = softkey::ReadTextFileCapped(path, 4096);
+  if (!text) return std::nullopt;
+  std::string pin = text->substr(0, text->find('\n'));
+  if (!pin.empty() && pin.back() == '\r') pin.pop_back();
+  softkey::WipeString(*text);
+  return pin;
+}
 
 int RunCreate(const std::vector<std::string>& args) {
   std::string error;

@@ -2,6 +2,7 @@
 // Results go to standard output, errors to standard error; PINs are never printed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,5 +12,10 @@ int RunCreate(const std::vector<std::string>& args);
 int RunCaCreate(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunUnlock(const std::vector<std::string>& args);
+// ukeytool token SUBCOMMAND ...: PKCS#11 tokens (token_commands.cpp).
+int RunToken(const std::vector<std::string>& args);
+
+// The first line of a PIN file, without its line break. nullopt when unreadable.
+std::optional<std::string> ReadPin(const std::string& path);
 
 }  // namespace ukeytool

@@ -18,6 +18,7 @@ constexpr char kUsage[] =
     "  ca create CADIR ...    make a small certificate authority to issue slots from\n"
     "  list DIR               show the slots of a key device\n"
     "  unlock DIR INDEX ...   open a locked slot with its administrator PIN\n"
+    "  token list|import|write-seal ...  certificates, keys and seals on a PKCS#11 token\n"
     "\n"
     "\"ukeytool COMMAND --help\" explains a command.\n";
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   if (command == "create") return ukeytool::RunCreate(rest);
   if (command == "list") return ukeytool::RunList(rest);
   if (command == "unlock") return ukeytool::RunUnlock(rest);
+  if (command == "token") return ukeytool::RunToken(rest);
   if (command == "ca") {
     if (!rest.empty() && rest[0] == "create") return ukeytool::RunCaCreate({rest.begin() + 1, rest.end()});
     if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) return ukeytool::RunCaCreate({"--help"});
