@@ -8,6 +8,7 @@
 
 #include "platform/os/base64.h"
 #include "platform/os/codepage.h"
+#include "platform/os/hex.h"
 #include "platform/os/local_time.h"
 #include "platform/os/paths.h"
 
@@ -20,16 +21,7 @@ std::array<uint8_t, 16> md5(const void* bytes, size_t length) {
   return digest;
 }
 
-std::string toHex16(const uint8_t* sixteenBytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(32);
-  for (int i = 0; i < 16; ++i) {
-    hex.push_back(kDigits[sixteenBytes[i] >> 4]);
-    hex.push_back(kDigits[sixteenBytes[i] & 0x0F]);
-  }
-  return hex;
-}
+std::string toHex16(const uint8_t* sixteenBytes) { return platform::HexText(std::span(sixteenBytes, 16)); }
 
 std::string toHex16(const std::array<uint8_t, 16>& digest) { return toHex16(digest.data()); }
 
