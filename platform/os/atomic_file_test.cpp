@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/testing/test_files.h"
+
 namespace platform {
 namespace {
 
@@ -54,24 +56,16 @@ int SyncFolder(const char* path) {
 }
 constexpr FileWriteOps kCountingOps{CreateTemp, Write, Sync, Close, Rename, SyncFolder};
 
-class AtomicFileTest : public testing::Test {
+class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "atomic-file-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(folder_.path().empty());
     gCalls.clear();
     gBreak.clear();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Target() const { return (dir_ / "file.bin").string(); }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  static std::string Contents(const std::string& path) { return testing::ReadFileText(path); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
@@ -83,7 +77,8 @@ class AtomicFileTest : public testing::Test {
     return file.Open(Target(), TempTemplateFor(Target()), 0640) && file.Write(bytes) && file.Commit(mode);
   }
 
-  fs::path dir_;
+  testing::TempDir folder_{"atomic-file"};
+  const fs::path dir_{folder_.path()};
 };
 
 TEST_F(AtomicFileTest, AWriteFlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
