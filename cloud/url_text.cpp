@@ -1,23 +1,19 @@
 #include "cloud/url_text.h"
 
+#include <curl/curl.h>
+
+#include <climits>
+
 namespace cloud {
 
 std::string PercentEncode(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool safe = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                      byte == '-' || byte == '.' || byte == '_' || byte == '~';
-    if (safe) {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
-    }
-  }
+  // libcurl escapes exactly the bytes outside letters, digits and "-._~", with upper-case
+  // digits; it takes an int length, and a value that long is no query parameter anyway.
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return {};
+  char* escaped = curl_easy_escape(nullptr, bytes.data(), static_cast<int>(bytes.size()));
+  if (escaped == nullptr) return {};
+  std::string out(escaped);
+  curl_free(escaped);
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/os/codepage.h"
 #include "platform/os/guid.h"
+#include "platform/os/hex.h"
 #include "platform/os/os_info.h"
 
 namespace {
@@ -136,13 +137,8 @@ std::unique_ptr<char16_t[]> DupWide(const char16_t* text) {
 }
 
 std::unique_ptr<char[]> BytesToHex(const uint8_t* bytes, size_t count) {
-  static const char kDigits[] = "0123456789abcdef";
-  if (bytes == nullptr) count = 0;
-  auto hex = std::make_unique<char[]>(2 * count + 1);
-  for (size_t i = 0; i < count; ++i) {
-    hex[2 * i] = kDigits[bytes[i] >> 4];
-    hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-  }
-  hex[2 * count] = '\0';
+  const std::string text = bytes != nullptr ? platform::HexText(std::span(bytes, count)) : std::string();
+  auto hex = std::make_unique<char[]>(text.size() + 1);
+  std::char_traits<char>::copy(hex.get(), text.c_str(), text.size() + 1);
   return hex;
 }

@@ -25,6 +25,8 @@
 
 namespace sealservice {
 
+struct SealTexts;
+
 class CSignVEMO final : public ISign {
  public:
   // Without an environment the system's own is used.
@@ -110,6 +112,16 @@ class CSignVEMO final : public ISign {
   int ReadSealData(std::vector<unsigned char>& data);
   // Tells the user that the current key slot is damaged; answers kSignFailed.
   int ReportDamagedSlot();
+  // The current certificate's facts into the session (key identity, serial, holder, validity
+  // texts, algorithm); false when the certificate cannot be parsed.
+  bool ReadCertificateFacts(int64_t& validFrom, int64_t& validTo);
+  // Where the seal lives and its texts as the key holds them (kSealFromCloudByCert and no
+  // texts without one). kSignOk, or kSignFailed after telling the user the slot is damaged.
+  int ReadSealOnKey(int& source, SealTexts& texts);
+  void UsePlatformAddresses();
+  // Asks the platform about the session's seal and takes its texts; `signApp` receives the
+  // seal's permitted applications. 0, or the cloud client's status.
+  int MergePlatformView(std::string& signApp);
   int LoadSm2Picture(CVEMO_Image& image);
   int LoadKeyOrCloudPicture(CVEMO_Image& image);
   int LoadCloudPicture(CVEMO_Image& image);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/os/base64.h"
 #include "platform/os/codepage.h"
+#include "platform/os/hex.h"
 #include "platform/os/local_time.h"
 #include "platform/os/paths.h"
 
@@ -19,31 +21,11 @@ std::array<uint8_t, 16> md5(const void* bytes, size_t length) {
   return digest;
 }
 
-std::string toHex16(const uint8_t* sixteenBytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(32);
-  for (int i = 0; i < 16; ++i) {
-    hex.push_back(kDigits[sixteenBytes[i] >> 4]);
-    hex.push_back(kDigits[sixteenBytes[i] & 0x0F]);
-  }
-  return hex;
-}
+std::string toHex16(const uint8_t* sixteenBytes) { return platform::HexText(std::span(sixteenBytes, 16)); }
 
 std::string toHex16(const std::array<uint8_t, 16>& digest) { return toHex16(digest.data()); }
 
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 bool IsTrailingJunk(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '-'; }
 
@@ -55,62 +37,14 @@ int base64Decode(std::string_view text, std::vector<uint8_t>& out) {
   while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
   std::string_view body = text.substr(begin);
   while (body.size() > 3 && IsTrailingJunk(body.back())) body.remove_suffix(1);
-  if (body.size() % 4 != 0 || body.size() / 4 * 3 > static_cast<size_t>(INT_MAX)) return -1;
-
-  // Padding may only close the text: at most two '=' at the very end. An '=' anywhere else
-  // would make the byte count disagree with the data, so such text is refused.
-  size_t padding = 0;
-  while (padding < 2 && padding < body.size() && body[body.size() - 1 - padding] == '=') ++padding;
-  const std::string_view data = body.substr(0, body.size() - padding);
-
-  out.reserve(body.size() / 4 * 3);
-  uint32_t accumulator = 0;
-  int bits = 0;
-  for (char c : data) {
-    const int value = Base64Value(c);
-    if (value < 0) {
-      out.clear();
-      return -1;
-    }
-    accumulator = (accumulator << 6) | static_cast<uint32_t>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>(accumulator >> bits));
-    }
-  }
-  // The count is what the quartets hold less one byte per '='.
-  const size_t count = body.size() / 4 * 3 - padding;
-  out.resize(count);
-  return static_cast<int>(count);
+  if (body.size() / 4 * 3 > static_cast<size_t>(INT_MAX)) return -1;
+  std::optional<std::vector<uint8_t>> bytes = platform::Base64Decode(body);
+  if (!bytes) return -1;
+  out = std::move(*bytes);
+  return static_cast<int>(out.size());
 }
 
-std::string base64Encode(const void* bytes, size_t length) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  std::string text;
-  text.reserve((length + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 3 <= length; i += 3) {
-    const uint32_t v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-    text.push_back(kAlphabet[(v >> 18) & 63]);
-    text.push_back(kAlphabet[(v >> 12) & 63]);
-    text.push_back(kAlphabet[(v >> 6) & 63]);
-    text.push_back(kAlphabet[v & 63]);
-  }
-  if (length - i == 1) {
-    const uint32_t v = p[i] << 16;
-    text.push_back(kAlphabet[(v >> 18) & 63]);
-    text.push_back(kAlphabet[(v >> 12) & 63]);
-    text += "==";
-  } else if (length - i == 2) {
-    const uint32_t v = (p[i] << 16) | (p[i + 1] << 8);
-    text.push_back(kAlphabet[(v >> 18) & 63]);
-    text.push_back(kAlphabet[(v >> 12) & 63]);
-    text.push_back(kAlphabet[(v >> 6) & 63]);
-    text.push_back('=');
-  }
-  return text;
-}
+std::string base64Encode(const void* bytes, size_t length) { return platform::Base64Encode(bytes, length); }
 
 namespace {
 

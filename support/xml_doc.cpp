@@ -53,206 +53,245 @@ void CXmlDoc::AddProblem(const char* name) {
 // One pass over the text. Elements get records in the order of their start tags; comments,
 // CDATA sections, processing instructions and DOCTYPE declarations are skipped (a DOCTYPE's
 // internal subset is never interpreted, so no entity declared there is ever expanded).
-// Problems are recorded and the scan goes on where it sensibly can.
+// Problems are recorded and the scan goes on where it sensibly can: each markup reader
+// answers whether it can, and moves `i` past what it read.
+class CXmlDoc::Scanner {
+ public:
+  explicit Scanner(CXmlDoc& doc) : doc_(doc), text_(doc.text_), n_(text_.size()) { lastChild_.push_back(0); }
+
+  void Run() {
+    size_t i = 0;
+    while (i < n_) {
+      if (text_[i] != u'<') {
+        OutsideMarkup(text_[i]);
+        ++i;
+      } else if (!Markup(i)) {
+        break;
+      }
+    }
+    while (!open_.empty()) {
+      CloseUnended(open_.back(), n_);
+      open_.pop_back();
+    }
+  }
+
+ private:
+  // Text before the root element (other than blanks and a byte order mark) is reported once.
+  void OutsideMarkup(char16_t c) {
+    if (open_.empty() && !IsBlank(c) && c != 0xFEFF && !textOutsideRootReported_) {
+      doc_.AddProblem("first_tag_syntax");
+      textOutsideRootReported_ = true;
+    }
+  }
+
+  bool Markup(size_t& i) {
+    if (StartsWith(text_, i, u"<!--")) return SkipPast(i, 4, u"-->", "comment_tag_syntax");
+    if (StartsWith(text_, i, u"<![CDATA[")) return SkipPast(i, 9, u"]]>", "cdata_section_syntax");
+    if (StartsWith(text_, i, u"<!DOCTYPE")) return SkipDoctype(i);
+    if (StartsWith(text_, i, u"<!")) {
+      doc_.AddProblem("exclamation_tag_syntax");
+      return SkipPast(i, 2, u">", nullptr);
+    }
+    if (StartsWith(text_, i, u"<?")) return SkipPast(i, 2, u"?>", "unterminated_tag_syntax");
+    if (StartsWith(text_, i, u"</")) return EndTag(i);
+    return StartTag(i);
+  }
+
+  // Moves past the first `close` after the opening of `openLength` characters; false (with
+  // `problem`, when given) when the text ends first.
+  bool SkipPast(size_t& i, size_t openLength, std::u16string_view close, const char* problem) {
+    const size_t end = text_.find(close, i + openLength);
+    if (end == std::u16string_view::npos) {
+      if (problem != nullptr) doc_.AddProblem(problem);
+      return false;
+    }
+    i = end + close.size();
+    return true;
+  }
+
+  // Moves to the '>' that closes the declaration, past a bracketed internal subset and quoted
+  // literals, which may hold '>' of their own.
+  bool SkipDoctype(size_t& i) {
+    size_t j = i + 9;
+    int depth = 0;
+    char16_t quote = 0;
+    for (; j < n_; ++j) {
+      const char16_t c = text_[j];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == u'"' || c == u'\'') {
+        quote = c;
+      } else if (c == u'[') {
+        ++depth;
+      } else if (c == u']') {
+        --depth;
+      } else if (c == u'>' && depth <= 0) {
+        break;
+      }
+    }
+    if (j >= n_) {
+      doc_.AddProblem("doctype_tag_syntax");
+      return false;
+    }
+    i = j + 1;
+    return true;
+  }
+
+  bool EndTag(size_t& i) {
+    size_t j = i + 2;
+    while (j < n_ && IsNameChar(text_[j])) ++j;
+    const std::u16string_view name = text_.substr(i + 2, j - i - 2);
+    while (j < n_ && IsBlank(text_[j])) ++j;
+    if (j >= n_) {
+      doc_.AddProblem("unterminated_tag_syntax");
+      return false;
+    }
+    if (text_[j] != u'>' || name.empty()) {
+      doc_.AddProblem("end_tag");
+      return SkipPast(i, j - i, u">", nullptr);
+    }
+    CloseElement(name, i, j + 1);
+    i = j + 1;
+    return true;
+  }
+
+  // Closes the innermost open element named `name` with the end tag [tagStart, end); elements
+  // opened inside it and never ended end where it ends.
+  void CloseElement(std::u16string_view name, size_t tagStart, size_t end) {
+    size_t depth = open_.size();
+    while (depth > 0 && doc_.TagName(open_[depth - 1]) != name) --depth;
+    if (depth == 0) {
+      doc_.AddProblem("lone_end_tag");
+      return;
+    }
+    while (open_.size() > depth) {
+      CloseUnended(open_.back(), tagStart);
+      open_.pop_back();
+    }
+    Element& e = doc_.elements_[open_.back()];
+    e.length = static_cast<uint32_t>(end - e.start);
+    e.endTagLength = static_cast<uint32_t>(end - tagStart);
+    open_.pop_back();
+  }
+
+  // A start tag: name, then attributes with quoted values, then '>' or '/>'.
+  bool StartTag(size_t& i) {
+    size_t j = i + 1;
+    if (j >= n_ || !IsNameStart(text_[j])) {
+      doc_.AddProblem("start_tag");
+      ++i;
+      return true;
+    }
+    while (j < n_ && IsNameChar(text_[j])) ++j;
+    bool wellFormed = true, empty = false;
+    if (!ReadAttributes(j, wellFormed, empty)) {
+      doc_.AddProblem("unterminated_tag_syntax");
+      return false;
+    }
+    if (!wellFormed) doc_.AddProblem("start_tag");
+    if (doc_.elements_.size() > std::numeric_limits<uint32_t>::max() - 1) return false;
+    AddElement(i, j, empty);
+    i = j;
+    return true;
+  }
+
+  // Reads from after the tag name to past the closing '>' or '/>'; false when the text ends
+  // first. `wellFormed` turns false for anything but quoted attribute values.
+  bool ReadAttributes(size_t& j, bool& wellFormed, bool& empty) {
+    while (j < n_) {
+      const char16_t c = text_[j];
+      if (IsBlank(c)) {
+        ++j;
+      } else if (c == u'>') {
+        ++j;
+        return true;
+      } else if (c == u'/' && j + 1 < n_ && text_[j + 1] == u'>') {
+        empty = true;
+        j += 2;
+        return true;
+      } else if (IsNameStart(c)) {
+        if (!ReadAttribute(j)) {
+          if (j >= n_) return false;
+          wellFormed = false;
+        }
+      } else {
+        wellFormed = false;
+        ++j;
+      }
+    }
+    return false;
+  }
+
+  // One name="value" (or 'value'); false when it is not one (or its quote never closes, with
+  // `j` at the end of the text).
+  bool ReadAttribute(size_t& j) {
+    while (j < n_ && IsNameChar(text_[j])) ++j;
+    while (j < n_ && IsBlank(text_[j])) ++j;
+    if (j >= n_ || text_[j] != u'=') return false;
+    ++j;
+    while (j < n_ && IsBlank(text_[j])) ++j;
+    if (j >= n_ || (text_[j] != u'"' && text_[j] != u'\'')) return false;
+    const size_t close = text_.find(text_[j], j + 1);
+    if (close == std::u16string_view::npos) {
+      j = n_;
+      return false;
+    }
+    j = close + 1;
+    return true;
+  }
+
+  void AddElement(size_t start, size_t tagEnd, bool empty) {
+    const uint32_t index = static_cast<uint32_t>(doc_.elements_.size());
+    Element e;
+    e.start = static_cast<uint32_t>(start);
+    e.startTagLength = static_cast<uint32_t>(tagEnd - start);
+    e.emptyTag = empty;
+    e.length = e.startTagLength;
+    doc_.elements_.push_back(e);
+    lastChild_.push_back(0);
+    Link(index);
+    if (!empty) open_.push_back(index);
+  }
+
+  // Links a new element under the innermost open element, after its last child so far.
+  void Link(uint32_t index) {
+    Element& e = doc_.elements_[index];
+    e.parent = open_.empty() ? 0 : open_.back();
+    const uint32_t previous = e.parent != 0 ? lastChild_[e.parent] : lastTopLevel_;
+    e.previousSibling = previous;
+    if (previous != 0) doc_.elements_[previous].nextSibling = index;
+    if (e.parent != 0) {
+      if (doc_.elements_[e.parent].firstChild == 0) doc_.elements_[e.parent].firstChild = index;
+      lastChild_[e.parent] = index;
+    } else {
+      if (lastTopLevel_ != 0) doc_.AddProblem("root_has_sibling");
+      lastTopLevel_ = index;
+    }
+  }
+
+  void CloseUnended(uint32_t index, size_t end) {
+    Element& e = doc_.elements_[index];
+    e.length = static_cast<uint32_t>(end - e.start);
+    e.endTagLength = 0;
+    doc_.AddProblem("unended_start_tag");
+  }
+
+  CXmlDoc& doc_;
+  const std::u16string_view text_;
+  const size_t n_;
+  std::vector<uint32_t> open_;       // indices of elements whose end tag is still to come
+  std::vector<uint32_t> lastChild_;  // lastChild_[i]: last child linked under element i so far
+  uint32_t lastTopLevel_ = 0;
+  bool textOutsideRootReported_ = false;
+};
+
 void CXmlDoc::Parse() {
   elements_.assign(1, Element{});
   if (text_.size() > kLargestText) {
     AddProblem("no_root_element");
     return;
   }
-  const std::u16string_view text = text_;
-  const size_t n = text.size();
-  std::vector<uint32_t> open;       // indices of elements whose end tag is still to come
-  std::vector<uint32_t> lastChild;  // lastChild[i]: last child linked under element i so far
-  lastChild.push_back(0);
-  uint32_t lastTopLevel = 0;
-  bool textOutsideRootReported = false;
-
-  auto link = [&](uint32_t index) {
-    Element& e = elements_[index];
-    e.parent = open.empty() ? 0 : open.back();
-    const uint32_t previous = e.parent != 0 ? lastChild[e.parent] : lastTopLevel;
-    e.previousSibling = previous;
-    if (previous != 0) elements_[previous].nextSibling = index;
-    if (e.parent != 0) {
-      if (elements_[e.parent].firstChild == 0) elements_[e.parent].firstChild = index;
-      lastChild[e.parent] = index;
-    } else {
-      if (lastTopLevel != 0) AddProblem("root_has_sibling");
-      lastTopLevel = index;
-    }
-  };
-  auto closeUnended = [&](uint32_t index, size_t end) {
-    Element& e = elements_[index];
-    e.length = static_cast<uint32_t>(end - e.start);
-    e.endTagLength = 0;
-    AddProblem("unended_start_tag");
-  };
-
-  size_t i = 0;
-  while (i < n) {
-    if (text[i] != u'<') {
-      if (open.empty() && !IsBlank(text[i]) && text[i] != 0xFEFF && !textOutsideRootReported) {
-        AddProblem("first_tag_syntax");
-        textOutsideRootReported = true;
-      }
-      ++i;
-      continue;
-    }
-    if (StartsWith(text, i, u"<!--")) {
-      const size_t end = text.find(u"-->", i + 4);
-      if (end == std::u16string_view::npos) {
-        AddProblem("comment_tag_syntax");
-        break;
-      }
-      i = end + 3;
-    } else if (StartsWith(text, i, u"<![CDATA[")) {
-      const size_t end = text.find(u"]]>", i + 9);
-      if (end == std::u16string_view::npos) {
-        AddProblem("cdata_section_syntax");
-        break;
-      }
-      i = end + 3;
-    } else if (StartsWith(text, i, u"<!DOCTYPE")) {
-      // Skip to the '>' that closes the declaration, past a bracketed internal subset and
-      // quoted literals, which may hold '>' of their own.
-      size_t j = i + 9;
-      int depth = 0;
-      char16_t quote = 0;
-      for (; j < n; ++j) {
-        const char16_t c = text[j];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == u'"' || c == u'\'') {
-          quote = c;
-        } else if (c == u'[') {
-          ++depth;
-        } else if (c == u']') {
-          --depth;
-        } else if (c == u'>' && depth <= 0) {
-          break;
-        }
-      }
-      if (j >= n) {
-        AddProblem("doctype_tag_syntax");
-        break;
-      }
-      i = j + 1;
-    } else if (StartsWith(text, i, u"<!")) {
-      AddProblem("exclamation_tag_syntax");
-      const size_t end = text.find(u'>', i + 2);
-      if (end == std::u16string_view::npos) break;
-      i = end + 1;
-    } else if (StartsWith(text, i, u"<?")) {
-      const size_t end = text.find(u"?>", i + 2);
-      if (end == std::u16string_view::npos) {
-        AddProblem("unterminated_tag_syntax");
-        break;
-      }
-      i = end + 2;
-    } else if (StartsWith(text, i, u"</")) {
-      size_t j = i + 2;
-      while (j < n && IsNameChar(text[j])) ++j;
-      const std::u16string_view name = text.substr(i + 2, j - i - 2);
-      while (j < n && IsBlank(text[j])) ++j;
-      if (j >= n) {
-        AddProblem("unterminated_tag_syntax");
-        break;
-      }
-      if (text[j] != u'>' || name.empty()) {
-        AddProblem("end_tag");
-        const size_t end = text.find(u'>', j);
-        if (end == std::u16string_view::npos) break;
-        i = end + 1;
-        continue;
-      }
-      const size_t end = j + 1;
-      // Close the innermost open element of that name; elements opened inside it and never
-      // ended end where it ends.
-      size_t depth = open.size();
-      while (depth > 0 && TagName(open[depth - 1]) != name) --depth;
-      if (depth == 0) {
-        AddProblem("lone_end_tag");
-      } else {
-        while (open.size() > depth) {
-          closeUnended(open.back(), i);
-          open.pop_back();
-        }
-        Element& e = elements_[open.back()];
-        e.length = static_cast<uint32_t>(end - e.start);
-        e.endTagLength = static_cast<uint32_t>(end - i);
-        open.pop_back();
-      }
-      i = end;
-    } else {
-      // A start tag: name, then attributes with quoted values, then '>' or '/>'.
-      size_t j = i + 1;
-      if (j >= n || !IsNameStart(text[j])) {
-        AddProblem("start_tag");
-        ++i;
-        continue;
-      }
-      while (j < n && IsNameChar(text[j])) ++j;
-      bool wellFormed = true;
-      bool empty = false;
-      bool ended = false;
-      while (j < n) {
-        const char16_t c = text[j];
-        if (IsBlank(c)) {
-          ++j;
-        } else if (c == u'>') {
-          ended = true;
-          ++j;
-          break;
-        } else if (c == u'/' && j + 1 < n && text[j + 1] == u'>') {
-          ended = empty = true;
-          j += 2;
-          break;
-        } else if (IsNameStart(c)) {
-          while (j < n && IsNameChar(text[j])) ++j;
-          while (j < n && IsBlank(text[j])) ++j;
-          if (j < n && text[j] == u'=') {
-            ++j;
-            while (j < n && IsBlank(text[j])) ++j;
-            if (j < n && (text[j] == u'"' || text[j] == u'\'')) {
-              const size_t close = text.find(text[j], j + 1);
-              if (close == std::u16string_view::npos) {
-                j = n;
-                break;
-              }
-              j = close + 1;
-              continue;
-            }
-          }
-          wellFormed = false;
-        } else {
-          wellFormed = false;
-          ++j;
-        }
-      }
-      if (!ended) {
-        AddProblem("unterminated_tag_syntax");
-        break;
-      }
-      if (!wellFormed) AddProblem("start_tag");
-      if (elements_.size() > std::numeric_limits<uint32_t>::max() - 1) break;
-      const uint32_t index = static_cast<uint32_t>(elements_.size());
-      Element e;
-      e.start = static_cast<uint32_t>(i);
-      e.startTagLength = static_cast<uint32_t>(j - i);
-      e.emptyTag = empty;
-      e.length = e.startTagLength;
-      elements_.push_back(e);
-      lastChild.push_back(0);
-      link(index);
-      if (!empty) open.push_back(index);
-      i = j;
-    }
-  }
-  while (!open.empty()) {
-    closeUnended(open.back(), n);
-    open.pop_back();
-  }
+  Scanner(*this).Run();
   if (elements_.size() == 1) AddProblem("no_root_element");
 }
 

@@ -69,6 +69,7 @@ class CXmlDoc {
     bool emptyTag = false;
   };
 
+  class Scanner;
   void Parse();
   std::u16string_view TagName(uint32_t index) const;
   void AddProblem(const char* name);

@@ -206,6 +206,41 @@ TEST(CXmlDoc, NullTextEmptiesTheDocument) {
   EXPECT_EQ(doc.GetChildText(), u"");
 }
 
+// Each kind of markup is read to its own end and the scan goes on after it: the exact list
+// of problems, and the child "b" of the root found behind the markup.
+TEST(CXmlDoc, EachKindOfMarkupIsReadToItsEnd) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    const char* result;
+    std::u16string childText;  // of child "b" under the root; empty: none found
+  } cases[] = {
+      {"comment holding tags", u"<a><!-- <b>0</b> --><b>1</b></a>", "", u"1"},
+      {"cdata holding tags", u"<a><![CDATA[<b>0</b>]]><b>1</b></a>", "", u"1"},
+      {"processing instructions", u"<?xml version='1.0'?><a><?pi <b>?><b>1</b></a>", "", u"1"},
+      {"doctype with subset and quoted '>'", u"<!DOCTYPE a [<!ENTITY e '>'>] 'x>'><a><b>1</b></a>", "", u"1"},
+      {"byte order mark and blanks before the root", u"\uFEFF \r\n<a><b>1</b></a>\n", "", u"1"},
+      {"attributes of both quotes and blanks", u"<a k = 'v' j=\"w\" ><b x='>'>1</b ></a>", "", u"1"},
+      {"empty-element tags", u"<a><z/><b>1</b><y k='1'/></a>", "", u"1"},
+      {"an end tag closes unended inner elements", u"<a><b>1</b><x><y></a>", "unended_start_tag", u"1"},
+      {"problems are listed once each, in order", u"x<a><b>1</b></q></r></a>y<c/>",
+       "first_tag_syntax lone_end_tag root_has_sibling", u"1"},
+      {"attribute without a value", u"<a><b k>1</b></a>", "start_tag", u"1"},
+      {"attribute quote never closed", u"<a><b k='1>1</b></a>", "unterminated_tag_syntax unended_start_tag", u""},
+      {"end tag without its '>'", u"<a><b>1</b></a", "unterminated_tag_syntax unended_start_tag", u"1"},
+      {"end tag with a blank name", u"<a><b>1</b></ ></a>", "end_tag", u"1"},
+      {"declaration never closed", u"<a><b>1</b><!x", "exclamation_tag_syntax unended_start_tag", u"1"},
+  };
+  for (const auto& c : cases) {
+    CXmlDoc doc;
+    doc.LoadText(c.text);
+    EXPECT_EQ(Narrow(doc.GetResult()), c.result) << c.name;
+    EXPECT_EQ(doc.FindChild(u"b"), !c.childText.empty()) << c.name;
+    EXPECT_EQ(doc.GetChildText(), c.childText) << c.name;
+    EXPECT_EQ(doc.GetText(), c.text) << c.name;
+  }
+}
+
 TEST(CXmlDoc, DeepNestingDoesNotExhaustTheStack) {
   std::u16string text;
   for (int i = 0; i < 100000; ++i) text += u"<d>";

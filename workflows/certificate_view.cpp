@@ -11,6 +11,7 @@
 
 #include "host/runtime/editor.h"
 #include "platform/os/codepage.h"
+#include "platform/os/hex.h"
 #include "storage/records/seal_dictionary.h"
 #include "support/helpers.h"
 #include "workflows/verify_workflow.h"
@@ -62,13 +63,7 @@ std::optional<std::string> CertificateFacts(const std::vector<std::uint8_t>& der
   unsigned char fingerprint[EVP_MAX_MD_SIZE];
   unsigned int fingerprintLength = 0;
   X509_digest(cert, EVP_sha256(), fingerprint, &fingerprintLength);
-  std::string hex;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (unsigned int i = 0; i < fingerprintLength; ++i) {
-    if (i > 0) hex += ':';
-    hex += kHex[fingerprint[i] >> 4];
-    hex += kHex[fingerprint[i] & 15];
-  }
+  const std::string hex = platform::HexText(std::span(fingerprint, fingerprintLength), platform::HexCase::kUpper, ':');
   std::string text = "Subject: " + NameText(X509_get_subject_name(cert)) + "\n";
   text += "Issuer: " + NameText(X509_get_issuer_name(cert)) + "\n";
   text += "Serial: " + SerialText(X509_get_serialNumber(cert)) + "\n";

@@ -5,6 +5,7 @@
 #include "config/profile_config.h"
 #include "host/runtime/document_manager.h"
 #include "host/runtime/editor.h"
+#include "platform/os/hex.h"
 #include "workflows/sign_workflow.h"
 
 namespace workflows {
@@ -29,13 +30,8 @@ std::u16string LogGuidText(std::int64_t seconds) { return FormatLocal(seconds, "
 std::u16string LogTimeText(std::int64_t seconds) { return FormatLocal(seconds, "%04d-%02d-%02d %02d:%02d:%02d"); }
 
 std::u16string DigestHead(const std::array<std::uint8_t, 20>& digest) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::u16string text;
-  for (std::size_t i = 0; i < 16; ++i) {
-    text.push_back(kHex[digest[i] >> 4]);
-    text.push_back(kHex[digest[i] & 15]);
-  }
-  return text;
+  const std::string hex = platform::HexText(std::span(digest).first(16));
+  return std::u16string(hex.begin(), hex.end());
 }
 
 void SendLogIfWanted(sealservice::ISign& service, const sealservice::SignLogRecord& log) {

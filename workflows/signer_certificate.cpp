@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/codepage.h"
+#include "platform/os/hex.h"
 #include "platform/softkey/cert_parser.h"
 #include "support/helpers.h"
 
@@ -74,13 +75,7 @@ std::string Sha256Fingerprint(const X509* cert) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (X509_digest(cert, EVP_sha256(), digest, &size) != 1) return {};
-  std::string text;
-  for (unsigned int i = 0; i < size; ++i) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : ":%02X", digest[i]);
-    text += byte;
-  }
-  return text;
+  return platform::HexText(std::span(digest, size), platform::HexCase::kUpper, ':');
 }
 
 // "RSA 2048", "EC prime256v1", "SM2": the kind and size of the certificate's public key.

@@ -131,22 +131,19 @@ namespace {
 // what the subclass look-up answers: `found` receives its index (npos for none) in one short
 // walk, and the answer is true. False for other layouts, which the look-up must answer.
 bool lastInEntitySubclass(const cadhost::TagList& t, int code, std::size_t& found) {
+  using cadhost::TagPlace;
   const std::size_t n = t.size();
+  bool inGroup = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const int c = t[i].code;
-    if (cadhost::endsDataPart(c)) return false;
-    if (c != 100) continue;
+    const TagPlace place = cadhost::placeInSubclass(t[i], inGroup);
+    if (place == TagPlace::kEnd) return false;
+    if (place != TagPlace::kMarker) continue;
     if (!cadhost::sameShortText(t[i].value(), kEnt)) return false;
     found = std::string_view::npos;
-    int depth = 0;
     for (std::size_t j = i + 1; j < n; ++j) {
-      const cadhost::Tag& tag = t[j];
-      if (tag.code == 100 || cadhost::endsDataPart(tag.code)) break;
-      if (tag.code == 102) {
-        depth = (tag.size > 0 && tag.data[0] == '{') ? 1 : 0;
-        continue;
-      }
-      if (depth == 0 && tag.code == code) found = j;
+      const TagPlace own = cadhost::placeInSubclass(t[j], inGroup);
+      if (own == TagPlace::kMarker || own == TagPlace::kEnd) break;
+      if (own == TagPlace::kData && t[j].code == code) found = j;
     }
     return true;
   }

@@ -190,6 +190,19 @@ class AcDbObjectPointer {
   ~AcDbObjectPointer() { reset(); }
   AcDbObjectPointer(const AcDbObjectPointer&) = delete;
   AcDbObjectPointer& operator=(const AcDbObjectPointer&) = delete;
+  // Opens `id`, closing what the pointer held before.
+  Acad::ErrorStatus open(AcDbObjectId id, AcDb::OpenMode mode, bool openErased = false) {
+    reset();
+    status_ = acdbOpenObject(obj_, id, mode, openErased);
+    return status_;
+  }
+  // Takes an object made with new. Leaving scope closes it, which ends an object that was
+  // never added to a database and closes one that was.
+  void acquire(T* created) {
+    reset();
+    obj_ = created;
+    status_ = Acad::eOk;
+  }
   Acad::ErrorStatus openStatus() const { return status_; }
   T* operator->() const { return obj_; }
   T* get() const { return obj_; }

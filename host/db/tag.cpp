@@ -56,32 +56,25 @@ TagList splitTagLines(std::string_view text) {
 }
 
 std::optional<std::string_view> findTagInText(std::string_view text, std::string_view marker, int code) {
-  // One pass with the rules of TagView::find: the data part ends at the first 1001 or 101; the
-  // range is the first subclass named `marker`, or the whole data part when `marker` is
-  // empty or the object has no subclass of that name; application groups are skipped; the
-  // last tag of the code in the range answers.
-  bool inTarget = false, seenTarget = false;
-  int depth = 0;  // inside an application group
+  // One pass with the answers of TagView::find: the range is the first subclass named
+  // `marker`, or the whole data part when `marker` is empty or the object has no subclass of
+  // that name; the last tag of the code in the range answers.
+  bool inTarget = false, seenTarget = false, inGroup = false;
   std::optional<std::string_view> inRange, anywhere;
   TagLineWalker walk(text);
   Tag t;
   while (walk.next(t)) {
-    const int tagCode = t.code;
+    const TagPlace place = placeInSubclass(t, inGroup);
+    if (place == TagPlace::kEnd) break;
     const std::string_view value = t.value();
-    if (endsDataPart(tagCode)) break;
-    if (tagCode == 100 && !marker.empty()) {
+    if (place == TagPlace::kMarker && !marker.empty()) {
       if (inTarget) return inRange;  // the subclass ended: nothing later changes the answer
-      if (code == 100 && !depth) anywhere = value;  // a marker is a tag of the data part too
+      if (code == 100) anywhere = value;  // a marker is a tag of the data part too
       inTarget = !seenTarget && value == marker;
       seenTarget = seenTarget || inTarget;
-      depth = 0;
       continue;
     }
-    if (tagCode == 102) {
-      depth = (!value.empty() && value[0] == '{') ? 1 : 0;
-      continue;
-    }
-    if (depth || tagCode != code) continue;
+    if (!isSubclassValue(place) || t.code != code) continue;
     anywhere = value;
     if (inTarget) inRange = value;
   }
@@ -214,31 +207,20 @@ std::pair<std::size_t, std::size_t> TagView::subclassRange(std::string_view mark
 
 std::optional<std::size_t> TagView::find(std::string_view marker, int code) const {
   auto [b, e] = subclassRange(marker);
-  int depth = 0;
+  bool inGroup = false;
   std::optional<std::size_t> found;
-  for (std::size_t i = b; i < e; ++i) {
-    const Tag& t = tags_[i];
-    if (t.code == 102) {
-      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
-      continue;
-    }
-    if (depth) continue;
-    if (t.code == code) found = i;
-  }
+  for (std::size_t i = b; i < e; ++i)
+    if (isSubclassValue(placeInSubclass(tags_[i], inGroup)) && tags_[i].code == code) found = i;
   return found;
 }
 
 std::optional<std::size_t> TagView::ownerAt() const {
   const std::size_t end = dataEnd();
-  int depth = 0;
+  bool inGroup = false;
   for (std::size_t i = 0; i < end; ++i) {
-    const Tag& t = tags_[i];
-    if (t.code == 100) return std::nullopt;
-    if (t.code == 102) {
-      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
-      continue;
-    }
-    if (!depth && t.code == 330) return i;
+    const TagPlace place = placeInSubclass(tags_[i], inGroup);
+    if (place == TagPlace::kMarker) return std::nullopt;
+    if (place == TagPlace::kData && tags_[i].code == 330) return i;
   }
   return std::nullopt;
 }
@@ -246,14 +228,10 @@ std::optional<std::size_t> TagView::ownerAt() const {
 void TagView::findFirst(std::string_view marker, std::span<const int> codes, std::span<std::size_t> at) const {
   for (std::size_t& a : at) a = std::string_view::npos;
   auto [b, e] = subclassRange(marker);
-  int depth = 0;
+  bool inGroup = false;
   for (std::size_t i = b; i < e; ++i) {
     const Tag& t = tags_[i];
-    if (t.code == 102) {
-      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
-      continue;
-    }
-    if (depth) continue;
+    if (!isSubclassValue(placeInSubclass(t, inGroup))) continue;
     for (std::size_t k = 0; k < codes.size(); ++k)
       if (codes[k] == t.code) at[k] = i;
   }

@@ -122,6 +122,39 @@ struct TagCodes {
 // codes of the object's own).
 inline bool endsDataPart(int code) { return code == 1001 || code == 101; }
 
+// Where a tag stands for the look-ups by subclass. Every walk over an object's tags that
+// answers by subclass goes through placeInSubclass, so that they all agree on which tags a
+// subclass holds.
+enum class TagPlace : std::uint8_t {
+  kData,          // a value of the current subclass (or of the data part before any marker)
+  kInGroup,       // inside an application group: belongs to no subclass
+  kGroupBracket,  // a 102 tag opening or closing an application group
+  kMarker,        // a subclass marker (100): ends the subclass before it and any open group
+  kEnd,           // the data part ends here (endsDataPart); nothing after it is looked at
+};
+
+// The rule itself. A 102 tag whose value starts with "{" opens an application group and any
+// other 102 closes it; a group left open runs to the next marker. `inGroup` carries the
+// state from one tag to the next and starts false. Codes below 100 (nearly every tag) are
+// settled with one comparison, since the walks that use this are the hot paths of signing.
+inline TagPlace placeInSubclass(int code, const char* data, std::size_t size, bool& inGroup) {
+  if (static_cast<unsigned>(code) < 100u) return inGroup ? TagPlace::kInGroup : TagPlace::kData;
+  if (code == 100) {
+    inGroup = false;
+    return TagPlace::kMarker;
+  }
+  if (code == 102) {
+    inGroup = size > 0 && data[0] == '{';
+    return TagPlace::kGroupBracket;
+  }
+  if (endsDataPart(code)) return TagPlace::kEnd;
+  return inGroup ? TagPlace::kInGroup : TagPlace::kData;
+}
+inline TagPlace placeInSubclass(const Tag& t, bool& inGroup) { return placeInSubclass(t.code, t.data, t.size, inGroup); }
+// True for the tags a look-up over a range may answer with: the values of the range, and the
+// markers inside it, which belong to the data part of an object whose subclass is missing.
+inline bool isSubclassValue(TagPlace place) { return place == TagPlace::kData || place == TagPlace::kMarker; }
+
 // A view of one object's tags with look-ups by subclass and group code.
 // Tags in application groups ("102 {NAME" ... "102 }"), embedded objects (from the first
 // 101) and extended data (from the first 1001) are not part of any subclass and are never

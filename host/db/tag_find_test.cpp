@@ -44,6 +44,8 @@ std::vector<Shape> Shapes() {
       {"high code before the first marker", "210\n5\n100\nAcDbEntity\n62\n1\n100\nAcDbCircle\n210\n0\n40\n1\n"},
       {"markers that share their first letters",
        "100\nAcDbEntityX\n62\n1\n100\nAcDbEntity\n62\n2\n100\nAcDbCircleX\n40\n1\n100\nAcDbCircle\n40\n2\n"},
+      {"a group left open before a missing subclass ends at the next marker",
+       "100\nAcDbEntity\n102\n{APP\n62\n6\n40\n6\n100\nAcDbOther\n40\n3\n"},
       {"empty", ""},
   };
 }
@@ -102,6 +104,7 @@ TEST(TagFindTest, LookUpsReadTheLastValueOfTheirSubclassOrOfTheWholeDataPart) {
       {"embedded object", "100\nAcDbMText\n10\n1\n101\nEmbedded Object\n10\n9\n", "AcDbMText", 10, "1"},
       {"extended data", "100\nAcDbLine\n10\n1\n1001\nAPP\n10\n9\n", "AcDbLine", 10, "1"},
       {"layer given twice", "100\nAcDbEntity\n8\nA\n62\n1\n8\nB\n100\nAcDbLine\n", "AcDbEntity", 8, "B"},
+      {"group left open, own marker missing", "100\nAcDbEntity\n102\n{APP\n10\n5\n100\nAcDbX\n10\n7\n", "AcDbLine", 10, "7"},
       {"nothing", "100\nAcDbEntity\n8\nA\n100\nAcDbLine\n11\n1\n", "AcDbLine", 10, std::nullopt},
   };
   for (const Case& c : cases) {

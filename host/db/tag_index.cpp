@@ -13,10 +13,11 @@ void TagIndex::build(const TagList& tags, std::uint32_t changeCount) {
   markerCount_ = 0;
   overflow_ = false;
   std::size_t i = 0;
+  bool inGroup = false;
   for (; i < tags.size(); ++i) {
-    const int code = tags[i].code;
-    if (endsDataPart(code)) break;
-    if (code != 100) continue;
+    const TagPlace place = placeInSubclass(tags[i], inGroup);
+    if (place == TagPlace::kEnd) break;
+    if (place != TagPlace::kMarker) continue;
     if (markerCount_ > 0) markers_[markerCount_ - 1].end = static_cast<std::uint32_t>(i);
     // Marker positions are kept in 32 bits; a list longer than that is scanned instead.
     if (markerCount_ == kMaxMarkers || i >= UINT32_MAX) {

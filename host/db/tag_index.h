@@ -126,18 +126,12 @@ struct FixedCodeSet {
 template <class Set>
 void walkDataPart(const TagList& tags, Set& set) {
   set.forget();
-  int depth = 0;
+  bool inGroup = false;
   const std::size_t n = tags.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const int code = tags[i].code;
-    if (endsDataPart(code)) break;
-    if (code == 100) {
-      depth = 0;
-    } else if (code == 102) {
-      depth = (tags[i].size > 0 && tags[i].data[0] == '{') ? 1 : 0;
-    } else if (!depth) {
-      set.offer(code, i);
-    }
+    const TagPlace place = placeInSubclass(tags[i], inGroup);
+    if (place == TagPlace::kEnd) break;
+    if (place == TagPlace::kData) set.offer(tags[i].code, i);
   }
 }
 
@@ -156,16 +150,16 @@ void walkTwoSubclasses(const TagList& tags, std::string_view markerA, SetA& a, s
   const bool wantedHigh = a.high || b.high;
   bool seenA = false, seenB = false;
   int current = 0;  // 1: inside A's range, 2: inside B's range, 0: elsewhere
-  int depth = 0;
+  bool inGroup = false;
   const Tag* const data = tags.data();
   const std::size_t n = tags.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Tag& t = data[i];
     const int code = t.code;
-    if (code >= 0 && code < 64) {
-      if (((wantedLow >> code) & 1) == 0) continue;
-    } else if (code == 100) {
-      depth = 0;
+    if (code >= 0 && code < 64 && ((wantedLow >> code) & 1) == 0) continue;
+    const TagPlace place = placeInSubclass(t, inGroup);
+    if (place == TagPlace::kEnd) break;
+    if (place == TagPlace::kMarker) {
       current = 0;
       const std::string_view value = t.value();
       if (!seenA && sameShortText(value, markerA)) {
@@ -176,15 +170,8 @@ void walkTwoSubclasses(const TagList& tags, std::string_view markerA, SetA& a, s
         current = 2;
       }
       continue;
-    } else if (code == 102) {
-      depth = (t.size > 0 && t.data[0] == '{') ? 1 : 0;
-      continue;
-    } else if (endsDataPart(code)) {
-      break;
-    } else if (!wantedHigh) {
-      continue;
     }
-    if (depth) continue;
+    if (place != TagPlace::kData || (static_cast<unsigned>(code) >= 64u && !wantedHigh)) continue;
     if (current == 1) {
       a.offer(code, i);
     } else if (current == 2) {

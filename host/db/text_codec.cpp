@@ -48,24 +48,6 @@ void appendEscape(std::string& out, char16_t u) {
   out += hex[u & 15];
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -100,13 +82,13 @@ std::string encodeFileText(std::u16string_view text, bool utf8, const std::strin
   for (std::size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
     if (isHigh(u) && i + 1 < text.size() && isLow(text[i + 1])) {
-      if (utf8) appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      if (utf8) platform::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       else { appendEscape(out, u); appendEscape(out, text[i + 1]); }
       ++i;
     } else if (isHigh(u) || isLow(u) || u == u'\r' || u == u'\n') {
       appendEscape(out, u);
     } else if (utf8) {
-      appendUtf8(out, u);
+      platform::AppendUtf8(out, u);
     } else {
       appendCodePage(out, u, codePage);
     }
@@ -129,13 +111,13 @@ void encodeXrecordText(std::u16string_view text, bool utf8, const std::string& c
     } else if (u < 0x80) {
       out += static_cast<char>(u);
     } else if (isHigh(u) && i + 1 < n && isLow(text[i + 1])) {
-      if (utf8) appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      if (utf8) platform::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       else { appendEscape(out, u); appendEscape(out, text[i + 1]); }
       ++i;
     } else if (isHigh(u) || isLow(u)) {
       appendEscape(out, u);
     } else if (utf8) {
-      appendUtf8(out, u);
+      platform::AppendUtf8(out, u);
     } else {
       appendCodePage(out, u, codePage);
     }

@@ -1,6 +1,5 @@
-// The atomic replacement of a drawing file (dxf_io.h). Every file-system call whose failure
-// decides the outcome goes through the save operations table (save_file_ops.h), so tests can
-// break each one.
+// The atomic replacement of a drawing file (dxf_io.h), written by the platform's AtomicFile
+// through the save operations table (save_file_ops.h), so tests can break each call.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include "host/db/drawing_file.h"
 #include "host/dxf/dxf_io.h"
 #include "host/dxf/save_file_ops.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/folder_sync.h"
 
 namespace cadhost::dxf {
@@ -47,27 +47,20 @@ Acad::ErrorStatus saveDrawing(DatabaseImpl& db, const std::string& target, const
   }
   removeStaleSaveTemps(target);
 
-  const std::string tmpl = saveTempTemplate(target);
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const SaveFileOps& ops = saveFileOps();
-  const int fd = ops.createTemp(name.data());
-  if (fd < 0) {
+  platform::AtomicFile file(saveFileOps());
+  if (!file.Open(target, saveTempTemplate(target), kNewFileMode)) {
     error = "cannot save " + shownPath + ": cannot create a file in " + platform::FolderHolding(target);
     return Acad::eFileWriteError;
   }
-  bool ok = writeDrawingTo(db, fd);
-  if (ok) keepOwnerAndMode(fd, old);
-  if (ok && ops.sync(fd) != 0) ok = false;
-  if (ok) written = inspectOpenFile(fd);
-  if (ops.close(fd) != 0) ok = false;
-  if (ok && ops.rename(name.data(), target.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(name.data());
+  bool ok = writeDrawingTo(db, file.fd());
+  if (ok) keepOwnerAndMode(file.fd(), old);
+  ok = ok && file.Flush();
+  if (ok) written = inspectOpenFile(file.fd());
+  if (!ok || !file.Commit(platform::WriteMode::kReplace)) {
+    file.Discard();
     error = "cannot save " + shownPath + ": writing failed";
     return Acad::eFileWriteError;
   }
-  platform::SyncFolderOf(target);
   return Acad::eOk;
 }
 

@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "host/db/database.h"
 #include "host/db/testing/file_contents.h"
 #include "host/db/testing/temp_dir.h"
+#include "host/dxf/save_file_ops.h"
 #include "platform/os/file_lock.h"
 
 namespace {
@@ -200,6 +203,36 @@ TEST(DrawingSave, TemporaryFilesOfKilledSavesGoWithTheNextSave) {
   for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.file(c.name)), !c.stale) << c.name;
   EXPECT_TRUE(fs::is_directory(dir.file(".t.dxf.folder"))) << "only regular files go";
   EXPECT_TRUE(fs::is_symlink(dir.file(".t.dxf.linked")));
+}
+
+// The calls a save makes, through the save operations table.
+std::vector<std::string> gSaveCalls;
+
+cadhost::SaveFileOps CountingSaveOps() {
+  return {[](char* name) { return gSaveCalls.push_back("create"), cadhost::systemSaveFileOps().createTemp(name); },
+          [](int fd, const void* data, std::size_t size) {
+            if (gSaveCalls.empty() || gSaveCalls.back() != "write") gSaveCalls.push_back("write");
+            return cadhost::systemSaveFileOps().write(fd, data, size);
+          },
+          [](int fd) { return gSaveCalls.push_back("sync"), cadhost::systemSaveFileOps().sync(fd); },
+          [](int fd) { return gSaveCalls.push_back("close"), cadhost::systemSaveFileOps().close(fd); },
+          [](const char* from, const char* to) {
+            return gSaveCalls.push_back("rename"), cadhost::systemSaveFileOps().rename(from, to);
+          },
+          [](const char* path) { return gSaveCalls.push_back("syncFolder"), cadhost::systemSaveFileOps().syncFolder(path); }};
+}
+
+// A crash right after a save must not bring the old drawing back: the folder's entry for the
+// new file is flushed once the file is renamed into place.
+TEST(DrawingSave, TheFolderIsFlushedAfterTheNewFileIsInPlace) {
+  TempDir dir;
+  AcDbDatabase db;
+  gSaveCalls.clear();
+  const cadhost::SaveFileOps previous = cadhost::setSaveFileOps(CountingSaveOps());
+  const Acad::ErrorStatus saved = db.saveAs(dir.file("a.dxf"));
+  cadhost::setSaveFileOps(previous);
+  ASSERT_EQ(saved, Acad::eOk) << db.lastError();
+  EXPECT_EQ(gSaveCalls, (std::vector<std::string>{"create", "write", "sync", "close", "rename", "syncFolder"}));
 }
 
 TEST(DrawingRead, ANamedPipeIsRefusedWithoutBeingOpened) {

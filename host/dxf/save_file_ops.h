@@ -7,24 +7,13 @@
 // code never changes it. Saves run on the host's main thread, so the table is not locked.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstddef>
+#include "platform/os/atomic_file.h"
 
 namespace cadhost {
 
-struct SaveFileOps {
-  // mkstemp(3): creates the temporary file beside the target; a descriptor or -1.
-  int (*createTemp)(char* nameTemplate);
-  // write(2): may write fewer bytes than asked; -1 on failure.
-  ssize_t (*write)(int fd, const void* data, std::size_t size);
-  // fsync(2): 0 or -1.
-  int (*sync)(int fd);
-  // close(2): 0 or -1.
-  int (*close)(int fd);
-  // rename(2) of the temporary file over the target: 0 or -1.
-  int (*rename)(const char* from, const char* to);
-};
+// The calls of the platform's atomic writer (platform/os/atomic_file.h); the drawing save
+// passes this table to it.
+using SaveFileOps = platform::FileWriteOps;
 
 // The table that calls the operating system.
 const SaveFileOps& systemSaveFileOps();

@@ -2,28 +2,12 @@
 
 #include <cstdio>
 
+#include "platform/os/codepage.h"
+
 namespace {
 
 bool isDirectionControl(char32_t c) {
   return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 void appendHex(std::string& out, const char* format, unsigned value) {
@@ -44,7 +28,7 @@ void appendEscaped(std::string& out, char32_t c) {
   if (c < 0x20 || c == 0x7F) appendHex(out, "\\x%02X", static_cast<unsigned>(c));
   else if ((c >= 0x80 && c <= 0x9F) || isDirectionControl(c) || (c >= 0xD800 && c <= 0xDFFF))
     appendHex(out, "\\u%04X", static_cast<unsigned>(c));
-  else appendUtf8(out, c);
+  else platform::AppendUtf8(out, c);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/os/codepage.h"
+
 namespace dui {
 
 const std::string* SkinElement::Attribute(std::string_view name) const {
@@ -19,24 +21,6 @@ bool IsNameChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-' || c == '.' || c == ':' || u >= 0x80;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // A recursive-descent reader over the whole text. Every failure records the first error and
@@ -135,7 +119,7 @@ class Reader {
         if (cp > 0x10FFFF) return Fail("character reference out of range");
       }
       if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return Fail("character reference out of range");
-      AppendUtf8(out, cp);
+      platform::AppendUtf8(out, static_cast<char32_t>(cp));
     } else {
       return Fail("unknown entity '" + std::string(ref) + "'");
     }

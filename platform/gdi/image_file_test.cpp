@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/os/testing/test_files.h"
 #include "platform/gdi/testing/bmp_builder.h"
 
 namespace platform::gdi {
@@ -22,10 +23,7 @@ class ImageFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Contents(const std::string& path) { return platform::testing::ReadFileText(path); }
   // No temporary files may stay behind after a save, whatever its outcome.
   void ExpectOnlyFiles(std::size_t count) const {
     std::size_t n = 0;

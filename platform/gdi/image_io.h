@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/atomic_file.h"
+
 namespace platform::gdi {
 
-enum class WriteMode {
-  kReplace,    // an existing file is replaced in one step
-  kCreateNew,  // fails when the file exists; for callers that must never overwrite a file
-};
+using WriteMode = platform::WriteMode;
 
 // Reads a regular file of at most maxSize bytes. False, with a reason, for a missing or
 // unreadable file, something that is not a regular file, or a larger file.
@@ -27,28 +26,19 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
                          std::string* error);
 
 // The same write in pieces, for files made piece by piece (a picture written row by row):
-// Open makes the temporary file, Write appends, Commit flushes and renames it into place. A
-// file never committed is removed when the object goes. Owns its descriptor; not copyable.
+// Open makes the temporary file, Write appends, Commit flushes and renames it into place (all
+// by platform::AtomicFile), with a reason naming the file on failure. A file never committed
+// is removed when the object goes. Not copyable.
 class AtomicFileWriter {
  public:
-  AtomicFileWriter() = default;
-  ~AtomicFileWriter();
-  AtomicFileWriter(const AtomicFileWriter&) = delete;
-  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
   bool Open(const std::string& path, std::string* error);
   // False once any write failed; later writes then do nothing.
-  bool Write(std::span<const std::uint8_t> bytes);
+  bool Write(std::span<const std::uint8_t> bytes) { return file_.Write(bytes); }
   bool Commit(WriteMode mode, std::string* error);
 
  private:
-  void Discard();
-
-  int fd_ = -1;
-  bool failed_ = false;
-  int writeErrno_ = 0;
+  platform::AtomicFile file_;
   std::string path_;
-  std::string tmp_;
 };
 
 }  // namespace platform::gdi

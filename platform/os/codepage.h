@@ -24,6 +24,10 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8Lossy(std::u16string_view text);
 std::u16string Utf8ToUtf16Lossy(std::string_view text);
 
+// Appends the UTF-8 bytes of one code point, bit for bit; what to do with surrogates and
+// values past U+10FFFF is the caller's to decide before.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 

@@ -185,7 +185,7 @@ TEST(KeyDeviceFaults, DamagedSlotFilesGiveStatusCodes) {
   };
   for (const Case& c : cases) {
     testing::TempDir dir;
-    const std::string slot = dir.File("slot0");
+    const std::string slot = dir.file("slot0");
     fs::copy(made.at(c.algorithm), slot, fs::copy_options::recursive);
     Apply(c.damage, JoinPath(slot, c.file), JoinPath(made.at("other"), c.file));
     auto op = MakeSoftKeyOperator(dir.path());
@@ -253,12 +253,12 @@ TEST(KeyDeviceFaults, UnwritableCounterRefusesTheLoginUnchecked) {
 // A slot that cannot be written completely never appears on the device.
 TEST(KeyDeviceFaults, SlotCreationThatCannotWriteLeavesNoHalfSlot) {
   testing::TempDir dir;
-  testing::WriteText(dir.File("file"), "a file where the device folder should be");
-  ProvisionResult inTheWay = CreateSlot(dir.File("file"), testing::QuickSlot("ec"));
+  testing::WriteText(dir.file("file"), "a file where the device folder should be");
+  ProvisionResult inTheWay = CreateSlot(dir.file("file"), testing::QuickSlot("ec"));
   EXPECT_FALSE(inTheWay.ok) << "device folder is a file";
   EXPECT_NE(inTheWay.message.find("cannot create folder"), std::string::npos) << inTheWay.message;
 
-  const std::string device = dir.File("device");
+  const std::string device = dir.file("device");
   ASSERT_EQ(::mkdir(device.c_str(), 0700), 0);
   ProvisionResult full;
   {
@@ -287,7 +287,7 @@ TEST(KeyDeviceFaults, DeviceRemovedBetweenListingAndSigning) {
   for (const char* algorithm : {"ec", "sm2"}) {
     const std::string name = algorithm;
     testing::TempDir dir;
-    const std::string device = dir.File("ukey");
+    const std::string device = dir.file("ukey");
     testing::AddSlot(device, testing::QuickSlot(algorithm));
     auto op = MakeSoftKeyOperator(device);
     ASSERT_EQ(op->GetCertCount(0), 1) << name;

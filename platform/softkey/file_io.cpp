@@ -5,34 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
+#include <cstdint>
+#include <span>
+
+#include "platform/os/atomic_file.h"
 
 namespace softkey {
-
-namespace {
-
-bool WriteAll(int fd, const unsigned char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-std::string DirName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 std::optional<Bytes> ReadFileCapped(const std::string& path, size_t maxSize) {
   // Without O_NONBLOCK, opening a named pipe put in place of a slot file would wait for a
@@ -71,25 +49,10 @@ std::optional<std::string> ReadTextFileCapped(const std::string& path, size_t ma
 }
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, unsigned mode) {
-  std::random_device rd;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(rd()));
-  std::string tmp = path + suffix;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  // The rename itself must reach the disk before we rely on it (the retry counter does).
-  int dfd = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  // The temporary name keeps ".tmp-" so a file a crash leaves behind is known for what it is.
+  return platform::WriteFileAtomically(path, path + ".tmp-XXXXXX",
+                                       std::span(static_cast<const std::uint8_t*>(data), size), mode,
+                                       platform::WriteMode::kReplace, nullptr);
 }
 
 bool IsDirectory(const std::string& path) {

@@ -22,7 +22,7 @@ namespace {
 
 TEST(KeyDevice, MissingFolderMeansNoKey) {
   testing::TempDir dir;
-  auto op = MakeSoftKeyOperator(dir.File("absent"));
+  auto op = MakeSoftKeyOperator(dir.file("absent"));
   EXPECT_EQ(op->GetCertCount(0), 0);
   EXPECT_TRUE(op->GetCert(0).empty());
   int left = 5;
@@ -59,10 +59,10 @@ TEST(KeyDevice, SlotsAreOrderedByNumberAndStrayEntriesIgnored) {
     testing::AddSlot(dir.path(), o);
   }
   // slot0 slot1 slot2 -> rename slot1 to slot10, so the order by number is 0, 2, 10.
-  ASSERT_EQ(::rename(dir.File("slot1").c_str(), dir.File("slot10").c_str()), 0);
-  ::mkdir(dir.File("slot01").c_str(), 0700);  // leading zero: not a slot
-  ::mkdir(dir.File("slotx").c_str(), 0700);
-  testing::WriteText(dir.File("slot7"), "a file, not a folder");
+  ASSERT_EQ(::rename(dir.file("slot1").c_str(), dir.file("slot10").c_str()), 0);
+  ::mkdir(dir.file("slot01").c_str(), 0700);  // leading zero: not a slot
+  ::mkdir(dir.file("slotx").c_str(), 0700);
+  testing::WriteText(dir.file("slot7"), "a file, not a folder");
   auto op = MakeSoftKeyOperator(dir.path());
   ASSERT_EQ(op->GetCertCount(0), 3);
   const char16_t* expected[] = {u"first", u"third", u"second"};
@@ -107,7 +107,7 @@ TEST(KeyDevice, KeyClock) {
   const Case cases[] = {{"with newline", "42\n", 42}, {"not a number", "soon", 0}, {"trailing text", "42abc", 0},
                         {"empty", "", 0},              {"too large", "99999999999999999999", 0}};
   for (const Case& c : cases) {
-    testing::WriteText(dir.File(kClockFile), c.text);
+    testing::WriteText(dir.file(kClockFile), c.text);
     EXPECT_EQ(op->GetKeyTime(), c.expected) << c.name;
   }
 }
@@ -139,9 +139,9 @@ TEST(KeyDevice, SealPictureRecordProtocol) {
   EXPECT_EQ(op->GetSealPicture(1, &empty), kOk) << "no seal: empty texts, not an error";
   EXPECT_STREQ(empty.sealName, "");
 
-  testing::WriteText(dir.File("slot0/seal.json"), "{\"name\": 5}");
+  testing::WriteText(dir.file("slot0/seal.json"), "{\"name\": 5}");
   EXPECT_LT(op->GetSealPicture(0, &record), 0) << "damaged seal texts";
-  testing::WriteText(dir.File("slot0/seal.json"), "{\"name\": \"a\", \"widthMm\": -3}");
+  testing::WriteText(dir.file("slot0/seal.json"), "{\"name\": \"a\", \"widthMm\": -3}");
   EXPECT_LT(op->GetSealPicture(0, &record), 0) << "negative size";
 }
 

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
+
+#include "platform/os/hex.h"
 
 namespace softkey {
 
@@ -25,15 +28,7 @@ X509SigPtr ParseSig(const Bytes& der) {
   return sig;
 }
 
-std::string Hex(const unsigned char* p, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    out += digits[p[i] >> 4];
-    out += digits[p[i] & 15];
-  }
-  return out;
-}
+std::string Hex(const unsigned char* p, size_t n) { return platform::HexText(std::span(p, n)); }
 
 bool Unhex(const std::string& text, Bytes& out) {
   if (text.size() % 2 != 0) return false;

@@ -151,13 +151,13 @@ TEST(CmsWithOpenssl, OpensslVerifiesOurDetachedSignatures) {
     const std::string data = "content digest text";
     Signed s = SignWith(*op, 0, algorithm, data);
     ASSERT_EQ(s.status, kOk) << algorithm;
-    testing::WriteAll(dir.File("sig.der"), s.signature);
-    testing::WriteText(dir.File("data.txt"), data);
+    testing::WriteAll(dir.file("sig.der"), s.signature);
+    testing::WriteText(dir.file("data.txt"), data);
     std::string out;
-    std::string cmd = "openssl cms -verify -binary -inform DER -in " + testing::Quote(dir.File("sig.der")) +
-                      " -content " + testing::Quote(dir.File("data.txt")) + " -noverify -out /dev/null";
+    std::string cmd = "openssl cms -verify -binary -inform DER -in " + testing::Quote(dir.file("sig.der")) +
+                      " -content " + testing::Quote(dir.file("data.txt")) + " -noverify -out /dev/null";
     EXPECT_EQ(testing::Run(cmd, &out), 0) << algorithm << ": " << out;
-    testing::WriteText(dir.File("data.txt"), data + "!");
+    testing::WriteText(dir.file("data.txt"), data + "!");
     EXPECT_NE(testing::Run(cmd, &out), 0) << algorithm << ": changed content must fail";
   }
 }

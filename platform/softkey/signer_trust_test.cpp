@@ -74,7 +74,7 @@ Holder LoadAuthority(const std::string& caDir) {
 // Turns a slot into an issuing authority folder (a certificate authority that should not be
 // one: its certificate is an end entity's).
 std::string AuthorityFromSlot(const testing::TempDir& dir, const std::string& slot, const std::string& name) {
-  const std::string caDir = dir.File(name);
+  const std::string caDir = dir.file(name);
   std::filesystem::create_directories(caDir);
   Holder h = LoadSlot(slot);
   testing::WriteAll(caDir + "/" + kAuthorityCertFile, h.der);
@@ -187,41 +187,41 @@ class SignerTrust : public ::testing::TestWithParam<const char*> {
       o.algorithm = algorithm_;
       o.subject = std::string("/CN=") + name + "/O=示例认证中心";
       if (name == std::string("short-ca")) o.days = 1;
-      ASSERT_TRUE(CreateAuthority(dir_.File(name), o).ok) << name;
+      ASSERT_TRUE(CreateAuthority(dir_.file(name), o).ok) << name;
     }
     SlotOptions issued = testing::QuickSlot(algorithm_);
-    issued.issuerDir = dir_.File("ca");
-    slots_[SignerKind::kIssued] = testing::AddSlot(dir_.File("ukey"), issued);
-    slots_[SignerKind::kSelfSigned] = testing::AddSlot(dir_.File("ukey"), testing::QuickSlot(algorithm_));
+    issued.issuerDir = dir_.file("ca");
+    slots_[SignerKind::kIssued] = testing::AddSlot(dir_.file("ukey"), issued);
+    slots_[SignerKind::kSelfSigned] = testing::AddSlot(dir_.file("ukey"), testing::QuickSlot(algorithm_));
     SlotOptions other = issued;
-    other.issuerDir = dir_.File("other-ca");
-    slots_[SignerKind::kOtherAuthority] = testing::AddSlot(dir_.File("ukey"), other);
+    other.issuerDir = dir_.file("other-ca");
+    slots_[SignerKind::kOtherAuthority] = testing::AddSlot(dir_.file("ukey"), other);
     SlotOptions shortLived = issued;
-    shortLived.issuerDir = dir_.File("short-ca");
-    slots_[SignerKind::kShortLivedAuthority] = testing::AddSlot(dir_.File("ukey"), shortLived);
+    shortLived.issuerDir = dir_.file("short-ca");
+    slots_[SignerKind::kShortLivedAuthority] = testing::AddSlot(dir_.file("ukey"), shortLived);
     SlotOptions byLeaf = issued;
     byLeaf.issuerDir = AuthorityFromSlot(dir_, slots_[SignerKind::kIssued], "leaf-as-ca");
-    slots_[SignerKind::kIssuedByEndEntity] = testing::AddSlot(dir_.File("ukey"), byLeaf);
+    slots_[SignerKind::kIssuedByEndEntity] = testing::AddSlot(dir_.file("ukey"), byLeaf);
 
     // The anchors in their forms: the authority's DER file, a folder with it as PEM.
-    std::filesystem::create_directories(dir_.File("anchors"));
-    Holder ca = LoadAuthority(dir_.File("ca"));
+    std::filesystem::create_directories(dir_.file("anchors"));
+    Holder ca = LoadAuthority(dir_.file("ca"));
     BioPtr bio(BIO_new(BIO_s_mem()));
     PEM_write_bio_X509(bio.get(), ca.cert.get());
     char* pem = nullptr;
     long len = BIO_get_mem_data(bio.get(), &pem);
-    testing::WriteAll(dir_.File("anchors/ca.pem"), Bytes(pem, pem + len));
-    testing::WriteText(dir_.File("anchors/readme.txt"), "not a certificate, not read");
+    testing::WriteAll(dir_.file("anchors/ca.pem"), Bytes(pem, pem + len));
+    testing::WriteText(dir_.file("anchors/readme.txt"), "not a certificate, not read");
   }
 
   std::string AnchorPath(Anchors a) const {
     switch (a) {
       case Anchors::kNone: return "";
-      case Anchors::kAuthorityFile: return dir_.File("ca") + "/" + kAuthorityCertFile;
-      case Anchors::kAuthorityFolder: return dir_.File("anchors");
-      case Anchors::kOtherAuthority: return dir_.File("other-ca") + "/" + kAuthorityCertFile;
-      case Anchors::kShortLivedAuthority: return dir_.File("short-ca") + "/" + kAuthorityCertFile;
-      case Anchors::kMissingFile: return dir_.File("no-such-anchor.pem");
+      case Anchors::kAuthorityFile: return dir_.file("ca") + "/" + kAuthorityCertFile;
+      case Anchors::kAuthorityFolder: return dir_.file("anchors");
+      case Anchors::kOtherAuthority: return dir_.file("other-ca") + "/" + kAuthorityCertFile;
+      case Anchors::kShortLivedAuthority: return dir_.file("short-ca") + "/" + kAuthorityCertFile;
+      case Anchors::kMissingFile: return dir_.file("no-such-anchor.pem");
     }
     return "";
   }
@@ -243,7 +243,7 @@ class SignerTrust : public ::testing::TestWithParam<const char*> {
     } else if (kind == SignerKind::kIssuedByEndEntity) {
       maker = LoadSlot(slots_[SignerKind::kIssued]);
     } else {
-      maker = LoadAuthority(dir_.File(kind == SignerKind::kOtherAuthority        ? "other-ca"
+      maker = LoadAuthority(dir_.file(kind == SignerKind::kOtherAuthority        ? "other-ca"
                                       : kind == SignerKind::kShortLivedAuthority ? "short-ca"
                                                                                  : "ca"));
     }
@@ -344,7 +344,7 @@ TEST_P(SignerTrust, KeyOperatorSignaturesAndTheEnvironment) {
   ScopedAnchors anchors;
   testing::TempDir device;
   SlotOptions o = testing::QuickSlot(algorithm_);
-  o.issuerDir = dir_.File("ca");
+  o.issuerDir = dir_.file("ca");
   testing::AddSlot(device.path(), o);
   auto op = MakeSoftKeyOperator(device.path());
   int left = 0;
@@ -360,7 +360,7 @@ TEST_P(SignerTrust, KeyOperatorSignaturesAndTheEnvironment) {
 
   Verdict before = Verify(sm2_, data, signature);
   EXPECT_EQ(before.reason, "no-anchors");
-  ::setenv("SEALCAD_TRUST", (dir_.File("nothing-here") + "\n" + AnchorPath(Anchors::kAuthorityFolder)).c_str(), 1);
+  ::setenv("SEALCAD_TRUST", (dir_.file("nothing-here") + "\n" + AnchorPath(Anchors::kAuthorityFolder)).c_str(), 1);
   Verdict after = Verify(sm2_, data, signature);
   EXPECT_EQ(after.code, 0);
   EXPECT_TRUE(after.trusted) << after.reason << ": " << platform::Utf16ToUtf8Lossy(after.text);
@@ -379,9 +379,9 @@ TEST(SigningTime, TimeStampOfATrustedAuthorityElseTheSignedTime) {
     AuthorityOptions ca;
     ca.algorithm = algorithm;
     ca.subject = "/CN=ca";
-    ASSERT_TRUE(CreateAuthority(dir.File("ca"), ca).ok);
+    ASSERT_TRUE(CreateAuthority(dir.file("ca"), ca).ok);
     SlotOptions o = testing::QuickSlot(algorithm);
-    o.issuerDir = dir.File("ca");
+    o.issuerDir = dir.file("ca");
     testing::AddSlot(device.path(), o);
     auto op = MakeSoftKeyOperator(device.path());
     int left = 0;
@@ -399,13 +399,13 @@ TEST(SigningTime, TimeStampOfATrustedAuthorityElseTheSignedTime) {
     ASSERT_EQ(status, kOk) << algorithm;
     signature.resize(size);
 
-    anchors.Set(dir.File("ca") + "/" + kAuthorityCertFile);
+    anchors.Set(dir.file("ca") + "/" + kAuthorityCertFile);
     Verdict untrustedStamp = Verify(sm2, data, signature);
     EXPECT_TRUE(untrustedStamp.trusted) << algorithm;
     EXPECT_EQ(untrustedStamp.timeSource, 1) << algorithm << ": the authority is no anchor";
     EXPECT_TRUE(untrustedStamp.authority.empty()) << algorithm;
 
-    anchors.Set(dir.File("ca") + "/" + kAuthorityCertFile + "\n" + tsa.CertificatePath());
+    anchors.Set(dir.file("ca") + "/" + kAuthorityCertFile + "\n" + tsa.CertificatePath());
     Verdict trustedStamp = Verify(sm2, data, signature);
     EXPECT_TRUE(trustedStamp.trusted) << algorithm;
     EXPECT_EQ(trustedStamp.timeSource, 2) << algorithm;

@@ -4,81 +4,22 @@
 
 #include <cstring>
 
+#include "platform/os/base64.h"
 #include "platform/os/codepage.h"
 
 namespace softkey {
 
-namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Sextet(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-}  // namespace
-
-std::string Base64Encode(const unsigned char* data, size_t size) {
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 3 <= size; i += 3) {
-    unsigned v = (unsigned(data[i]) << 16) | (unsigned(data[i + 1]) << 8) | data[i + 2];
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (size - i == 1) {
-    unsigned v = unsigned(data[i]) << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (size - i == 2) {
-    unsigned v = (unsigned(data[i]) << 16) | (unsigned(data[i + 1]) << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
+std::string Base64Encode(const unsigned char* data, size_t size) { return platform::Base64Encode(data, size); }
 
 std::optional<Bytes> Base64Decode(std::string_view text) {
+  // Certificates come wrapped in lines; white space anywhere is dropped first.
   std::string clean;
   clean.reserve(text.size());
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     clean += c;
   }
-  if (clean.size() % 4 != 0) return std::nullopt;
-  Bytes out;
-  out.reserve(clean.size() / 4 * 3);
-  for (size_t i = 0; i < clean.size(); i += 4) {
-    int s[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      unsigned char c = static_cast<unsigned char>(clean[i + k]);
-      if (c == '=') {
-        // Padding only at the very end, at most two characters.
-        if (i + 4 != clean.size() || k < 2) return std::nullopt;
-        s[k] = 0;
-        ++pad;
-      } else {
-        if (pad > 0) return std::nullopt;
-        s[k] = Sextet(c);
-        if (s[k] < 0) return std::nullopt;
-      }
-    }
-    unsigned v = (unsigned(s[0]) << 18) | (unsigned(s[1]) << 12) | (unsigned(s[2]) << 6) | unsigned(s[3]);
-    out.push_back(static_cast<unsigned char>(v >> 16));
-    if (pad < 2) out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-    if (pad < 1) out.push_back(static_cast<unsigned char>(v & 0xFF));
-  }
-  return out;
+  return platform::Base64Decode(clean);
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {

@@ -116,12 +116,12 @@ TEST_P(TimestampTest, TokenFromTheServerIsInTheSignature) {
     ASN1_OCTET_STRING* v = CMS_SignerInfo_get0_signature(si);
     value.assign(ASN1_STRING_get0_data(v), ASN1_STRING_get0_data(v) + ASN1_STRING_length(v));
   }
-  testing::WriteAll(tsaDir_.File("token.der"), *token);
-  testing::WriteAll(tsaDir_.File("value.bin"), value);
+  testing::WriteAll(tsaDir_.file("token.der"), *token);
+  testing::WriteAll(tsaDir_.file("value.bin"), value);
   std::string out;
-  EXPECT_EQ(testing::Run("openssl ts -verify -token_in -in " + testing::Quote(tsaDir_.File("token.der")) + " -data " +
-                             testing::Quote(tsaDir_.File("value.bin")) + " -CAfile " +
-                             testing::Quote(tsaDir_.File("tsa.crt")),
+  EXPECT_EQ(testing::Run("openssl ts -verify -token_in -in " + testing::Quote(tsaDir_.file("token.der")) + " -data " +
+                             testing::Quote(tsaDir_.file("value.bin")) + " -CAfile " +
+                             testing::Quote(tsaDir_.file("tsa.crt")),
                          &out),
             0)
       << out;

@@ -46,23 +46,89 @@ bool DefinitionStillUsed(AcDbDatabase* db, AcDbObjectId defId) {
 
 // Takes the seal layer (creating it when missing) and makes it current.
 Acad::ErrorStatus UseSignLayer(AcDbDatabase* db, AcDbObjectId& layerId) {
-  AcDbLayerTable* table = nullptr;
-  Acad::ErrorStatus es = WithDocumentLocked([&] { return acdbOpenObject(table, db->layerTableId(), AcDb::kForWrite); });
-  if (es != Acad::eOk) return es;
-  if (table->getAt(kSignLayerName, layerId) != Acad::eOk) {
-    auto* layer = new AcDbLayerTableRecord();
-    layer->setName(kSignLayerName);
-    TakeDrawingDefaults(*table, *layer);
-    es = table->add(layerId, layer);
-    if (es == Acad::eOk) {
-      layer->close();
-    } else {
-      delete layer;
+  {
+    AcDbObjectPointer<AcDbLayerTable> table;
+    Acad::ErrorStatus es = WithDocumentLocked([&] { return table.open(db->layerTableId(), AcDb::kForWrite); });
+    if (es != Acad::eOk) return es;
+    if (table->getAt(kSignLayerName, layerId) != Acad::eOk) {
+      AcDbObjectPointer<AcDbLayerTableRecord> layer;
+      layer.acquire(new AcDbLayerTableRecord());
+      layer->setName(kSignLayerName);
+      TakeDrawingDefaults(*table.get(), *layer.get());
+      if (es = table->add(layerId, layer.get()); es != Acad::eOk) return es;
     }
   }
-  table->close();
-  if (es != Acad::eOk) return es;
   return db->setClayer(layerId);
+}
+
+// Adds the image definition of `imagePath` under `key` to the image dictionary.
+StorageStatus AddImageDefinition(AcDbObjectId dictId, std::u16string_view imagePath, const std::u16string& key,
+                                 AcDbObjectId& defId) {
+  AcDbObjectPointer<AcDbDictionary> dict;
+  if (Acad::ErrorStatus es = WithDocumentLocked([&] { return dict.open(dictId, AcDb::kForWrite); }); es != Acad::eOk)
+    return StorageStatus::Host(es);
+  if (dict->has(key)) {
+    acutPrintf(u"已经存在影像!");
+    return kStatusAlreadyExists;
+  }
+  AcDbObjectPointer<AcDbRasterImageDef> def;
+  def.acquire(new AcDbRasterImageDef());
+  Acad::ErrorStatus es = def->setSourceFileName(imagePath);
+  if (es == Acad::eOk) es = def->load();
+  if (es == Acad::eOk) es = dict->setAt(key, def.get(), defId);
+  return StorageStatus::Host(es);
+}
+
+// Takes back a definition whose picture was not placed, so none is left behind.
+void WithdrawImageDefinition(AcDbObjectId dictId, const std::u16string& key, AcDbObjectId defId) {
+  {
+    AcDbObjectPointer<AcDbDictionary> images;
+    if (WithDocumentLocked([&] { return images.open(dictId, AcDb::kForWrite); }) == Acad::eOk) images->remove(key);
+  }
+  EraseObject(defId);
+}
+
+// Adds the image entity showing `defId` to model space on `layerId`.
+Acad::ErrorStatus AddImageEntity(AcDbDatabase* db, AcDbObjectId defId, AcDbObjectId layerId,
+                                 const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight, AcDbObjectId& image,
+                                 SealRecord& record) {
+  AcDbObjectPointer<AcDbRasterImage> entity;
+  entity.acquire(new AcDbRasterImage());
+  entity->setImageDefId(defId);
+  entity->setOrientation({lowerLeft.x, lowerLeft.y, 0}, {upperRight.x - lowerLeft.x, 0, 0},
+                         {0, upperRight.y - lowerLeft.y, 0});
+  entity->setDisplayOpt(AcDbRasterImage::kTransparent, true);
+  entity->setImageTransparency(true);
+  entity->setLayer(layerId);
+  AcDbObjectPointer<AcDbBlockTableRecord> space;
+  Acad::ErrorStatus es = WithDocumentLocked([&] { return space.open(db->modelSpaceId(), AcDb::kForWrite); });
+  if (es == Acad::eOk) es = space->appendAcDbEntity(image, entity.get());
+  if (es == Acad::eOk) record.setImageHandle(entity->handle().value());
+  return es;
+}
+
+// The model-space raster image among the seal's candidate handles that shows `defId` on
+// `layerId`, erased; a null id (and nothing erased) when none qualifies. `reactor`
+// receives the erased image's definition reactor.
+StorageStatus EraseCandidateImage(AcDbDatabase* db, std::uint64_t own, std::optional<std::uint64_t> recreated,
+                                  AcDbObjectId defId, AcDbObjectId layerId, AcDbObjectId& erased,
+                                  AcDbObjectId& reactor) {
+  AcDbObjectPointer<AcDbBlockTableRecord> space;
+  if (WithDocumentLocked([&] { return space.open(db->modelSpaceId(), AcDb::kForWrite); }) != Acad::eOk)
+    return kStatusNotFound;
+  for (auto it = newIterator(*space.get()); !it->done() && erased.isNull(); it->step()) {
+    const std::uint64_t handle = it->objectId().handle().value();
+    if (handle == 0 || (handle != own && (!recreated || handle != *recreated))) continue;
+    AcDbObjectPointer<AcDbRasterImage> picture(it->objectId(), AcDb::kForRead);
+    // Only the seal's own kind of entity qualifies: a raster image of this seal's definition
+    // on the seal layer. A handle naming anything else is not followed.
+    if (!picture || picture->imageDefId() != defId || picture->layerId() != layerId) continue;
+    if (picture->upgradeOpen() == Acad::eOk && picture->erase() == Acad::eOk) {
+      erased = it->objectId();
+      reactor = picture->reactorId();
+    }
+  }
+  return erased.isNull() ? kStatusNotFound : StorageStatus();
 }
 
 }  // namespace
@@ -79,9 +145,9 @@ void FitPicture(int pictureWidth, int pictureHeight, int boxWidth, int boxHeight
   }
 }
 
-int PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
-                   const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight, AcDbObjectId& image,
-                   SealRecord& record) {
+StorageStatus PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
+                             const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight, AcDbObjectId& image,
+                             SealRecord& record) {
   image = AcDbObjectId();
   if (imagePath.empty()) return kStatusEmptyInput;
   const std::u16string key = imageKey.empty() ? FileNamePart(imagePath) : std::u16string(imageKey);
@@ -89,147 +155,62 @@ int PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16stri
 
   AcDbObjectId dictId = AcDbRasterImageDef::imageDictionary(db);
   if (dictId.isNull()) {
-    if (Acad::ErrorStatus es = AcDbRasterImageDef::createImageDictionary(db, dictId); es != Acad::eOk) return es;
+    if (Acad::ErrorStatus es = AcDbRasterImageDef::createImageDictionary(db, dictId); es != Acad::eOk)
+      return StorageStatus::Host(es);
   }
-  AcDbDictionary* dict = nullptr;
-  Acad::ErrorStatus es = WithDocumentLocked([&] { return acdbOpenObject(dict, dictId, AcDb::kForWrite); });
-  if (es != Acad::eOk) return es;
-  if (dict->has(key)) {
-    acutPrintf(u"已经存在影像!");
-    dict->close();
-    return kStatusAlreadyExists;
-  }
-  auto* def = new AcDbRasterImageDef();
   AcDbObjectId defId;
-  es = def->setSourceFileName(imagePath);
-  if (es == Acad::eOk) es = def->load();
-  if (es != Acad::eOk) {
-    delete def;
-    dict->close();
-    return es;
-  }
-  es = dict->setAt(key, def, defId);
-  if (es != Acad::eOk) {
-    delete def;
-    dict->close();
-    return es;
-  }
-  def->close();
-  dict->close();
-  // A picture that is not placed leaves no definition behind.
-  auto withdrawDefinition = [&] {
-    AcDbDictionary* images = nullptr;
-    if (WithDocumentLocked([&] { return acdbOpenObject(images, dictId, AcDb::kForWrite); }) == Acad::eOk) {
-      images->remove(key);
-      images->close();
-    }
-    EraseObject(defId);
-  };
+  if (const StorageStatus added = AddImageDefinition(dictId, imagePath, key, defId); !added.ok()) return added;
 
   AcDbObjectId layerId;
-  if (es = UseSignLayer(db, layerId); es != Acad::eOk) {
-    withdrawDefinition();
-    return es;
-  }
-
-  auto* entity = new AcDbRasterImage();
-  entity->setImageDefId(defId);
-  entity->setOrientation({lowerLeft.x, lowerLeft.y, 0}, {upperRight.x - lowerLeft.x, 0, 0},
-                         {0, upperRight.y - lowerLeft.y, 0});
-  entity->setDisplayOpt(AcDbRasterImage::kTransparent, true);
-  entity->setImageTransparency(true);
-  entity->setLayer(layerId);
-  AcDbBlockTableRecord* space = nullptr;
-  es = WithDocumentLocked([&] { return acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite); });
-  if (es != Acad::eOk) {
-    delete entity;
-    withdrawDefinition();
-    return es;
-  }
-  es = space->appendAcDbEntity(image, entity);
-  if (es == Acad::eOk) {
-    record.setImageHandle(entity->handle().value());
-    entity->close();
-  } else {
-    delete entity;
-  }
-  space->close();
-  if (es != Acad::eOk) withdrawDefinition();
-  return es;
+  Acad::ErrorStatus es = UseSignLayer(db, layerId);
+  if (es == Acad::eOk) es = AddImageEntity(db, defId, layerId, lowerLeft, upperRight, image, record);
+  if (es != Acad::eOk) WithdrawImageDefinition(dictId, key, defId);
+  return StorageStatus::Host(es);
 }
 
-int EraseSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
-                   AcDbObjectId& erased, const SealRecord& record) {
+StorageStatus EraseSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
+                             AcDbObjectId& erased, const SealRecord& record) {
   erased = AcDbObjectId();
   const std::u16string key = imageKey.empty() ? FileNamePart(imagePath) : std::u16string(imageKey);
   if (key.empty()) return kStatusEmptyInput;
 
   const AcDbObjectId dictId = AcDbRasterImageDef::imageDictionary(db);
   if (dictId.isNull()) return kStatusNotFound;
-  AcDbDictionary* dict = nullptr;
-  Acad::ErrorStatus es = WithDocumentLocked([&] { return acdbOpenObject(dict, dictId, AcDb::kForWrite); });
-  if (es != Acad::eOk) return es;
+  AcDbObjectPointer<AcDbDictionary> dict;
+  if (Acad::ErrorStatus es = WithDocumentLocked([&] { return dict.open(dictId, AcDb::kForWrite); }); es != Acad::eOk)
+    return StorageStatus::Host(es);
   AcDbObjectId defId;
-  if (dict->getAt(key, defId) != Acad::eOk) {
-    dict->close();
-    return kStatusNotFound;
-  }
+  if (dict->getAt(key, defId) != Acad::eOk) return kStatusNotFound;
   const AcDbObjectId layerId = FindSignLayer(db);
-  if (layerId.isNull() || db->setClayer(layerId) != Acad::eOk) {
-    dict->close();
-    return kStatusNotFound;
-  }
+  if (layerId.isNull() || db->setClayer(layerId) != Acad::eOk) return kStatusNotFound;
 
   // The handles that may name the seal's picture: its own, and the one of a re-created picture.
-  const std::uint64_t own = record.imageHandle();
   std::optional<std::uint64_t> recreated;
   std::u16string mapText;
   if (ReadListText(kErasedMapDict, mapText) == Acad::eOk) {
     const auto map = integrity::ParseErasedMap(mapText);
     if (auto it = map.find(record.imageHandleLow()); it != map.end()) recreated = it->second;
   }
-
   AcDbObjectId reactor;
-  AcDbBlockTableRecord* space = nullptr;
-  es = WithDocumentLocked([&] { return acdbOpenObject(space, db->modelSpaceId(), AcDb::kForWrite); });
-  if (es != Acad::eOk) {
-    dict->close();
-    return kStatusNotFound;
-  }
-  for (auto it = newIterator(*space); !it->done() && erased.isNull(); it->step()) {
-    const std::uint64_t handle = it->objectId().handle().value();
-    if (handle == 0 || (handle != own && (!recreated || handle != *recreated))) continue;
-    AcDbObjectPointer<AcDbRasterImage> picture(it->objectId(), AcDb::kForRead);
-    // Only the seal's own kind of entity qualifies: a raster image of this seal's definition
-    // on the seal layer. A handle naming anything else is not followed.
-    if (!picture || picture->imageDefId() != defId || picture->layerId() != layerId) continue;
-    if (picture->upgradeOpen() == Acad::eOk && picture->erase() == Acad::eOk) {
-      erased = it->objectId();
-      reactor = picture->reactorId();
-    }
-  }
-  space->close();
-  if (erased.isNull()) {
-    dict->close();
-    return kStatusNotFound;
-  }
-  es = dict->remove(key);
-  dict->close();
-  if (es != Acad::eOk) return es;
+  if (const StorageStatus found = EraseCandidateImage(db, record.imageHandle(), recreated, defId, layerId, erased, reactor);
+      !found.ok())
+    return found;
+  const Acad::ErrorStatus es = dict->remove(key);
+  dict.reset();
+  if (es != Acad::eOk) return StorageStatus::Host(es);
   // The image's definition reactor and the definition itself go with the picture: left in
   // the drawing they would name owners that no longer hold them.
   EraseObject(reactor);
   if (!DefinitionStillUsed(db, defId)) EraseObject(defId);
-  return es;
+  return StorageStatus();
 }
 
-int RemoveSealImage(AcDbDatabase* db, std::u16string_view imageKey, const SealRecord& record, AcDbObjectId& erased) {
+StorageStatus RemoveSealImage(AcDbDatabase* db, std::u16string_view imageKey, const SealRecord& record,
+                              AcDbObjectId& erased) {
   // The BMP file is long gone; its path only stands in for an empty key.
   const std::u16string bmpPath = platform::JoinPath(platform::LocalAppDataFolder(), record.bmpName());
-  SetSignLayerLocked(db, false);
-  const int status = EraseSealImage(db, bmpPath, imageKey, erased, record);
-  SetSignLayerLocked(db, true);
-  return status;
+  const SignLayerUnlocked unlocked(db);
+  return EraseSealImage(db, bmpPath, imageKey, erased, record);
 }
 
 }  // namespace storage

@@ -12,6 +12,7 @@
 #include "host/db/database.h"
 #include "host/db/geometry.h"
 #include "storage/records/seal_record.h"
+#include "storage/records/seal_status.h"
 
 namespace storage {
 
@@ -26,9 +27,9 @@ void FitPicture(int pictureWidth, int pictureHeight, int boxWidth, int boxHeight
 // layer), with transparency on; a definition whose image cannot be placed is taken back. Stores the
 // entity's handle in `record`. 3 for an empty path or key, 10 (after printing
 // "已经存在影像!") when the key is taken, else the first failing host status.
-int PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
-                   const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight, AcDbObjectId& image,
-                   SealRecord& record);
+StorageStatus PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
+                             const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight, AcDbObjectId& image,
+                             SealRecord& record);
 
 // Erases the seal's image entity and its definition reactor, removes its definition entry from
 // the image dictionary and erases the definition (unless another image still shows it).
@@ -38,10 +39,11 @@ int PlaceSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16stri
 // a raster image on the seal layer whose definition is the one stored under `imageKey` is
 // ever erased. 3 for an empty path and key; 11 when the image dictionary, the key, the seal
 // layer or model space is missing or no entity qualifies (nothing is erased then).
-int EraseSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
-                   AcDbObjectId& erased, const SealRecord& record);
+StorageStatus EraseSealImage(AcDbDatabase* db, std::u16string_view imagePath, std::u16string_view imageKey,
+                             AcDbObjectId& erased, const SealRecord& record);
 
 // Revocation's removal: unlocks the seal layer, EraseSealImage, locks the layer again.
-int RemoveSealImage(AcDbDatabase* db, std::u16string_view imageKey, const SealRecord& record, AcDbObjectId& erased);
+StorageStatus RemoveSealImage(AcDbDatabase* db, std::u16string_view imageKey, const SealRecord& record,
+                              AcDbObjectId& erased);
 
 }  // namespace storage

@@ -21,6 +21,19 @@ void SetSignLayerLocked(bool locked);
 // The same on a given database.
 void SetSignLayerLocked(AcDbDatabase* db, bool locked);
 
+// Unlocks the seal layer for the life of the guard and locks it again when the guard goes,
+// on every path out of the work done on the layer.
+class SignLayerUnlocked {
+ public:
+  explicit SignLayerUnlocked(AcDbDatabase* db) : db_(db) { SetSignLayerLocked(db_, false); }
+  ~SignLayerUnlocked() { SetSignLayerLocked(db_, true); }
+  SignLayerUnlocked(const SignLayerUnlocked&) = delete;
+  SignLayerUnlocked& operator=(const SignLayerUnlocked&) = delete;
+
+ private:
+  AcDbDatabase* db_;
+};
+
 // True when the drawing's seal layer exists and is locked.
 bool IsSignLayerLocked(AcDbDatabase* db);
 

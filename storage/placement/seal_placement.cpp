@@ -45,9 +45,9 @@ int BoxSide(double from, double to) {
 
 }  // namespace
 
-int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbDatabase* db,
-                      std::u16string_view imageKey, SealRecord& record, SealBmpWriter* picture,
-                      const PictureFolder& where) {
+StorageStatus CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbDatabase* db,
+                                std::u16string_view imageKey, SealRecord& record, SealBmpWriter* picture,
+                                const PictureFolder& where) {
   const std::u16string folder = where.folder.empty() ? SealPictureFolder() : where.folder;
   const TickSource ticks = where.ticks ? where.ticks : TickSource(SystemTickCount);
   // A fresh account may not have the folder yet.
@@ -102,7 +102,7 @@ int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbD
   record.setImageRect({x1, y1, x2, y2});
 
   AcDbObjectId image;
-  const int placed = PlaceSealImage(db, png.path, imageKey, {x1, y1, 0}, {x2, y2, 0}, image, record);
+  const StorageStatus placed = PlaceSealImage(db, png.path, imageKey, {x1, y1, 0}, {x2, y2, 0}, image, record);
   if (placed == 0) unsavedPng.paths.clear();  // the image definition refers to it from now on
   return placed;
 }

@@ -9,6 +9,7 @@
 #include "host/db/geometry.h"
 #include "storage/placement/picture_files.h"
 #include "storage/records/seal_record.h"
+#include "storage/records/seal_status.h"
 
 namespace storage {
 
@@ -31,9 +32,9 @@ struct PictureFolder {
 //    top), and placed by PlaceSealImage, whose status is returned. A box too small to give
 //    the picture an extent of at least one unit each way: 76. The PNG is deleted again when
 //    the picture is not placed.
-int CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbDatabase* db,
-                      std::u16string_view imageKey, SealRecord& record, SealBmpWriter* picture,
-                      const PictureFolder& where = {});
+StorageStatus CreateSealPicture(const AcGePoint3d& first, const AcGePoint3d& second, AcDbDatabase* db,
+                                std::u16string_view imageKey, SealRecord& record, SealBmpWriter* picture,
+                                const PictureFolder& where = {});
 
 // Queues "IMAGEFRAME 2 " and then "IMAGEFRAME 0 " to the current document, so image frames are
 // hidden once the running command ends.

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "host/db/dictionary.h"
+#include "host/db/raster_image.h"
 #include "host/db/xrecord.h"
 #include "storage/placement/picture_files.h"
+#include "storage/placement/seal_layer.h"
 #include "storage/records/seal_record.h"
 #include "storage/records/seal_record_writer.h"
 #include "storage/records/testing/storage_fixture.h"
@@ -205,6 +207,36 @@ TEST_F(SealDictionaryTest, ASignatureLongerThanTheKeyBufferIsRefusedBeforeAnythi
   EXPECT_EQ(WriteSeal(u"SIGN_DICT0", record, Bytes(kMaxSignatureLength + 1, 1)), Acad::eInvalidInput);
   EXPECT_FALSE(SealRecordExists(u"SIGN_DICT0"));
   EXPECT_TRUE(pictureFiles().empty());
+}
+
+// When the record cannot be stored after the picture was placed, the picture is taken back and
+// the drawing is left as the user had it: their current layer, the seal layer locked.
+TEST_F(SealDictionaryTest, ARecordThatCannotBeStoredLeavesTheLayersAsTheyWere) {
+  AddBareSlot(u"SIGN_DICT1");  // the seal layer exists and is locked from an earlier seal
+  SealRecord first;
+  ASSERT_EQ(WriteSeal(u"SIGN_DICT2", first, Signature(8)), 0);
+  ASSERT_TRUE(IsSignLayerLocked(db()));
+  {
+    // The slot's name is taken by an object that is not a dictionary.
+    AcDbDictionary* nod = nullptr;
+    ASSERT_EQ(acdbOpenObject(nod, db()->namedObjectsDictionaryId(), AcDb::kForWrite), Acad::eOk);
+    auto* squatter = new AcDbXrecord();
+    AcDbObjectId id;
+    ASSERT_EQ(nod->setAt(u"SIGN_DICT0", squatter, id), Acad::eOk);
+    squatter->close();
+    nod->close();
+  }
+  const AcDbObjectId userLayer = db()->clayer();
+  ASSERT_NE(userLayer, FindSignLayer(db()));
+
+  SealRecord record;
+  EXPECT_EQ(WriteSeal(u"SIGN_DICT0", record, Signature(8)), Acad::eWrongObjectType);
+  EXPECT_EQ(db()->clayer(), userLayer) << "the user's layer is current again";
+  EXPECT_TRUE(IsSignLayerLocked(db())) << "the seal layer is locked again after the picture is taken back";
+  AcDbObjectPointer<AcDbDictionary> images(AcDbRasterImageDef::imageDictionary(db()), AcDb::kForRead);
+  ASSERT_TRUE(images);
+  EXPECT_FALSE(images->has(SealImageKey(u"SIGN_DICT0"))) << "the picture's definition is taken back";
+  EXPECT_TRUE(images->has(SealImageKey(u"SIGN_DICT2"))) << "the earlier seal keeps its picture";
 }
 
 // A seal without its picture could never be revoked: it is not stored at all.

@@ -1,24 +1,23 @@
 #include "storage/records/seal_extension_store.h"
 
+#include <algorithm>
+
 #include "host/db/dictionary.h"
 #include "host/db/xrecord.h"
+#include "platform/os/hex.h"
 #include "storage/records/working_database.h"
 
 namespace storage {
 namespace {
 
 constexpr std::size_t kChunk = 127;
-constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
 void AppendChunks(AcResBufChain& chain, int countCode, std::span<const std::uint8_t> bytes) {
   chain.push_back(AcResBuf::makeInt(countCode, static_cast<long long>(bytes.size())));
   for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-    std::u16string hex;
-    for (std::size_t i = at; i < bytes.size() && i < at + kChunk; ++i) {
-      hex.push_back(kHexDigits[bytes[i] >> 4]);
-      hex.push_back(kHexDigits[bytes[i] & 0xF]);
-    }
-    chain.push_back(AcResBuf::makeText(310, std::move(hex)));
+    const std::string hex =
+        platform::HexText(bytes.subspan(at, std::min(kChunk, bytes.size() - at)), platform::HexCase::kUpper);
+    chain.push_back(AcResBuf::makeText(310, std::u16string(hex.begin(), hex.end())));
   }
 }
 

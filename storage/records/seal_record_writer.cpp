@@ -37,38 +37,81 @@ void FillInformation(std::u16string_view info, SealRecord& record) {
   put(record.layout().validityEnd, 11);
 }
 
-// Takes back a placed picture when its record cannot be stored.
+// Takes back a placed picture when its record cannot be stored; the seal layer is locked
+// again afterwards, as it is after every change the storage makes.
 void WithdrawSealImage(AcDbDatabase* db, std::u16string_view name, const SealRecord& record) {
   AcDbObjectId erased;
-  SetSignLayerLocked(db, false);
+  const SignLayerUnlocked unlocked(db);
   EraseSealImage(db, record.picturePath(), SealImageKey(name), erased, record);
+}
+
+// Takes back the placed picture when the guard goes without keep(): every way out before the
+// record is stored withdraws it.
+class PlacedPicture {
+ public:
+  PlacedPicture(AcDbDatabase* db, std::u16string_view name, const SealRecord& record)
+      : db_(db), name_(name), record_(record) {}
+  ~PlacedPicture() {
+    if (!kept_) WithdrawSealImage(db_, name_, record_);
+  }
+  PlacedPicture(const PlacedPicture&) = delete;
+  PlacedPicture& operator=(const PlacedPicture&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  AcDbDatabase* db_;
+  std::u16string_view name_;
+  const SealRecord& record_;
+  bool kept_ = false;
+};
+
+// The seal's slot dictionary under `name` in the named-objects dictionary, added when missing.
+Acad::ErrorStatus OpenSealSlot(AcDbDictionary& nod, std::u16string_view name, AcDbObjectPointer<AcDbDictionary>& slot) {
+  AcDbObjectId slotId;
+  Acad::ErrorStatus es = nod.getAt(name, slotId);
+  if (es == Acad::eOk) return slot.open(slotId, AcDb::kForWrite);
+  if (es != Acad::eKeyNotFound) return es;
+  slot.acquire(new AcDbDictionary());
+  es = nod.setAt(name, slot.get(), slotId);
+  if (es != Acad::eOk) slot.reset();
+  return es;
+}
+
+// Adds the XRecord holding `block` to the slot; a record already there is left as it is.
+Acad::ErrorStatus AddRecordXrecord(AcDbDictionary& slot, const std::u16string& xrecName, std::span<const std::uint8_t> block) {
+  AcDbObjectId xrecId;
+  Acad::ErrorStatus es = slot.getAt(xrecName, xrecId);
+  if (es != Acad::eKeyNotFound) return es;
+  AcDbObjectPointer<AcDbXrecord> xrec;
+  xrec.acquire(new AcDbXrecord());
+  es = slot.setAt(xrecName, xrec.get(), xrecId);
+  if (es == Acad::eOk) es = xrec->setFromRbChain(EncodeSplitString(block));
+  return es;
 }
 
 }  // namespace
 
-int WriteSealRecord(const SealRecordInput& input, SealRecord& record) {
-  if (input.signature.size() > kMaxSignatureLength || record.isEarliestLayout()) return Acad::eInvalidInput;
+StorageStatus WriteSealRecord(const SealRecordInput& input, SealRecord& record) {
+  if (input.signature.size() > kMaxSignatureLength || record.isEarliestLayout())
+    return StorageStatus::Host(Acad::eInvalidInput);
   AcDbDatabase* db = FetchWorkingDatabase();
   if (!db) return kStatusNoDatabase;
-  const AcDbObjectId layer = db->clayer();
+  CurrentLayerKept layer(db);
   const std::u16string xrecName = XrecName(input.name);
 
   // A seal without its picture could never be revoked (revocation finds the seal by its
   // picture), so nothing is stored when the picture is not placed.
-  const int placed = CreateSealPicture(input.insertionPoint, input.secondPoint, db, SealImageKey(input.name), record,
-                                       input.picture, input.pictureFolder);
-  if (placed != 0) {
+  const StorageStatus placed = CreateSealPicture(input.insertionPoint, input.secondPoint, db, SealImageKey(input.name),
+                                                 record, input.picture, input.pictureFolder);
+  if (!placed.ok()) {
     acedAlert(placed == kStatusPictureFailed ? u"章模文件不存在或出错!" : u"章模图像无法放入图纸!");
-    RestoreCurrentLayer(db, layer);
     return placed;
   }
+  PlacedPicture picture(db, input.name, record);
 
-  AcDbDictionary* nod = nullptr;
-  if (WithDocumentLocked([&] { return acdbOpenObject(nod, db->namedObjectsDictionaryId(), AcDb::kForWrite); }) !=
-      Acad::eOk) {
-    WithdrawSealImage(db, input.name, record);
+  AcDbObjectPointer<AcDbDictionary> nod;
+  if (WithDocumentLocked([&] { return nod.open(db->namedObjectsDictionaryId(), AcDb::kForWrite); }) != Acad::eOk)
     return kStatusNotFound;
-  }
 
   record.setSignTime(static_cast<std::int64_t>(std::time(nullptr)));
   record.setKeyText(input.keyText);
@@ -84,52 +127,23 @@ int WriteSealRecord(const SealRecordInput& input, SealRecord& record) {
 
   SendImageFrameCommands();
 
-  AcDbDictionary* slot = nullptr;
-  AcDbObjectId slotId;
-  Acad::ErrorStatus es = nod->getAt(input.name, slotId);
-  if (es == Acad::eOk) {
-    es = acdbOpenObject(slot, slotId, AcDb::kForWrite);
-  } else if (es == Acad::eKeyNotFound) {
-    slot = new AcDbDictionary();
-    es = nod->setAt(input.name, slot, slotId);
-    if (es != Acad::eOk) {
-      delete slot;
-      slot = nullptr;
-    }
-  }
-  nod->close();
-  if (es != Acad::eOk) {
-    WithdrawSealImage(db, input.name, record);
-    return es;
-  }
-
-  AcDbObjectId xrecId;
-  es = slot->getAt(xrecName, xrecId);
-  if (es == Acad::eKeyNotFound) {
-    auto* xrec = new AcDbXrecord();
-    es = slot->setAt(xrecName, xrec, xrecId);
-    if (es == Acad::eOk) {
-      es = xrec->setFromRbChain(EncodeSplitString(std::span(block).first(blockSize)));
-      xrec->close();
-    } else {
-      delete xrec;
-    }
-  }
-  slot->close();
-  if (es != Acad::eOk) {
-    WithdrawSealImage(db, input.name, record);
-    RestoreCurrentLayer(db, layer);
-    return es;
-  }
+  AcDbObjectPointer<AcDbDictionary> slot;
+  Acad::ErrorStatus es = OpenSealSlot(*nod.get(), input.name, slot);
+  nod.reset();
+  if (es != Acad::eOk) return StorageStatus::Host(es);
+  es = AddRecordXrecord(*slot.get(), xrecName, std::span(block).first(blockSize));
+  slot.reset();
+  if (es != Acad::eOk) return StorageStatus::Host(es);
+  picture.keep();
 
   // The file gets the drawing as the user finds it after the command: the seal layer locked
   // and image frames hidden (the queued frame commands run only after the save).
   if (input.beforeSave) input.beforeSave(db, record);
-  const int restored = RestoreCurrentLayer(db, layer);
+  const Acad::ErrorStatus restored = layer.restore();
   SetSignLayerLocked(db, true);
   HideImageFrames(db);
   if (SaveDrawing(db) != Acad::eOk) return kStatusSaveFailed;
-  return restored;
+  return StorageStatus::Host(restored);
 }
 
 }  // namespace storage

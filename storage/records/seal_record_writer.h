@@ -43,6 +43,6 @@ struct SealRecordInput {
 // write; eInvalidInput for a signature longer than 102400 bytes or a record of the earliest
 // layout (nothing changed); a failing dictionary or XRecord status; kStatusSaveFailed when
 // the drawing cannot be saved; else the status of restoring the current layer.
-int WriteSealRecord(const SealRecordInput& input, SealRecord& record);
+StorageStatus WriteSealRecord(const SealRecordInput& input, SealRecord& record);
 
 }  // namespace storage

@@ -51,6 +51,28 @@ Acad::ErrorStatus PutXrecordChain(AcDbDictionary* dict, std::u16string_view name
 // Returns the status of setting it.
 Acad::ErrorStatus RestoreCurrentLayer(AcDbDatabase* db, AcDbObjectId layer);
 
+// Keeps the current layer of `db` as it was when the guard was made: restore() puts it back
+// and gives the status, and a guard left without restore() puts it back when it goes, so
+// every failure path leaves the user's layer current.
+class CurrentLayerKept {
+ public:
+  explicit CurrentLayerKept(AcDbDatabase* db) : db_(db), layer_(db->clayer()) {}
+  ~CurrentLayerKept() {
+    if (!restored_) restore();
+  }
+  CurrentLayerKept(const CurrentLayerKept&) = delete;
+  CurrentLayerKept& operator=(const CurrentLayerKept&) = delete;
+  Acad::ErrorStatus restore() {
+    restored_ = true;
+    return RestoreCurrentLayer(db_, layer_);
+  }
+
+ private:
+  AcDbDatabase* db_;
+  AcDbObjectId layer_;
+  bool restored_ = false;
+};
+
 // Saves the drawing to its own file. A failed save is remembered by the host (the document
 // manager notes it), so the result is only returned for callers that want it.
 Acad::ErrorStatus SaveDrawing(AcDbDatabase* db);

@@ -82,7 +82,8 @@ __attribute__((constructor)) void Install() {
   gLog = std::getenv("SEALCAD_SAVE_FAULT_LOG");
   if (const char* at = std::getenv("SEALCAD_SAVE_FAULT_AT")) gFailAt = std::strtol(at, nullptr, 10);
   if (const char* mode = std::getenv("SEALCAD_SAVE_FAULT_MODE")) gKill = std::string(mode) == "kill";
-  gReal = cadhost::setSaveFileOps({CreateTemp, Write, Sync, Close, Rename});
+  // The folder flush after the rename is passed through: its failure changes no outcome.
+  gReal = cadhost::setSaveFileOps({CreateTemp, Write, Sync, Close, Rename, cadhost::systemSaveFileOps().syncFolder});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/testing/test_files.h"
 #include "host/runtime/scripted_frontend.h"
 #include "platform/softkey/provision.h"
 #include "sealservice/sign_vemo.h"
@@ -21,18 +22,7 @@ namespace sealservice::testing {
 inline constexpr char kPin[] = "12345678";
 inline constexpr char kPictureKey[] = "Qw7#kP2!zX9$mB4&";
 
-// A fresh folder, removed with its contents.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using platform::testing::TempDir;
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

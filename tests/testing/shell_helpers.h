@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/os/testing/test_files.h"
+
 namespace sealtest {
 
 // The environment variable, or `fallback` when it is not set.
@@ -35,12 +37,7 @@ inline int shell(const std::string& command) {
 }
 
 // The whole file as bytes; empty when it cannot be read.
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string slurp(const std::filesystem::path& path) { return platform::testing::ReadFileText(path); }
 
 // What a command run through the shell gave: its exit status (as shell() gives it) and what
 // it printed on standard output and standard error.

@@ -2,17 +2,12 @@
 // the file cannot be read.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "platform/os/testing/test_files.h"
 
 namespace cadhost::testing {
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string slurp(const std::string& path) { return platform::testing::ReadFileText(path); }
 
 }  // namespace cadhost::testing

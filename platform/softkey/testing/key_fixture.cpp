@@ -11,18 +11,6 @@
 
 namespace softkey::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "softkey-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) std::abort();
-  path_ = made;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 Bytes SampleRunLengthPicture() {
   std::string header = "8888888888888";
   header += std::string("100\0", 4);
@@ -66,10 +54,7 @@ std::string AddSlot(const std::string& deviceDir, const SlotOptions& options) {
   return r.dir;
 }
 
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes ReadAll(const std::string& path) { return platform::testing::ReadFileBytes(path); }
 
 void WriteAll(const std::string& path, const Bytes& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -4,24 +4,13 @@
 
 #include <string>
 
+#include "platform/os/testing/test_files.h"
 #include "platform/softkey/ossl.h"
 #include "platform/softkey/provision.h"
 
 namespace softkey::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using platform::testing::TempDir;
 
 inline constexpr char kPin[] = "12345678";
 inline constexpr char kAdminPin[] = "admin-secret";

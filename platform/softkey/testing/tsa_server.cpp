@@ -11,17 +11,17 @@ namespace softkey::testing {
 
 TsaServer::TsaServer(const TempDir& dir) : dir_(dir) {
   std::string out;
-  const std::string key = dir.File("tsa.key");
+  const std::string key = dir.file("tsa.key");
   int rc = Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + Quote(key) + " -out " +
-                   Quote(dir.File("tsa.crt")) +
+                   Quote(dir.file("tsa.crt")) +
                    " -subj /CN=Test-TSA -days 30 -addext extendedKeyUsage=critical,timeStamping",
                &out);
   EXPECT_EQ(rc, 0) << out;
-  WriteText(dir.File("serial"), "01\n");
-  WriteText(dir.File("tsa.cnf"),
+  WriteText(dir.file("serial"), "01\n");
+  WriteText(dir.file("tsa.cnf"),
             "[ tsa ]\ndefault_tsa = tsa_config1\n[ tsa_config1 ]\n"
-            "serial = " + dir.File("serial") + "\n"
-            "signer_cert = " + dir.File("tsa.crt") + "\n"
+            "serial = " + dir.file("serial") + "\n"
+            "signer_cert = " + dir.file("tsa.crt") + "\n"
             "signer_key = " + key + "\n"
             "signer_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256, sha384, sha512\n"
             "accuracy = secs:1\nordering = yes\ntsa_name = no\ness_cert_id_chain = no\n"
@@ -34,16 +34,16 @@ TsaServer::TsaServer(const TempDir& dir) : dir_(dir) {
       return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    WriteText(dir_.File("query.tsq"), req.body);
+    WriteText(dir_.file("query.tsq"), req.body);
     std::string log;
-    int rc = Run("openssl ts -reply -config " + Quote(dir_.File("tsa.cnf")) + " -queryfile " +
-                     Quote(dir_.File("query.tsq")) + " -out " + Quote(dir_.File("reply.tsr")),
+    int rc = Run("openssl ts -reply -config " + Quote(dir_.file("tsa.cnf")) + " -queryfile " +
+                     Quote(dir_.file("query.tsq")) + " -out " + Quote(dir_.file("reply.tsr")),
                  &log);
     if (rc != 0) {
       res.status = 500;
       return;
     }
-    Bytes reply = ReadAll(dir_.File("reply.tsr"));
+    Bytes reply = ReadAll(dir_.file("reply.tsr"));
     res.set_content(std::string(reply.begin(), reply.end()), "application/timestamp-reply");
   });
   port_ = server_.bind_to_any_port("127.0.0.1");

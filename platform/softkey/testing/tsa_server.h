@@ -23,7 +23,7 @@ class TsaServer {
   TsaServer& operator=(const TsaServer&) = delete;
 
   std::u16string Url() const;
-  std::string CertificatePath() const { return dir_.File("tsa.crt"); }
+  std::string CertificatePath() const { return dir_.file("tsa.crt"); }
   int requests() const { return requests_; }
 
  private:
