@@ -31,10 +31,10 @@ class TokenOperatorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new softkey::testing::TempDir;
-    softkey::testing::WriteText(dir_->File("softhsm2.conf"), "directories.tokendir = " + dir_->File("tokens") +
+    softkey::testing::WriteText(dir_->file("softhsm2.conf"), "directories.tokendir = " + dir_->file("tokens") +
                                                                  "\nobjectstore.backend = file\nlog.level = ERROR\n");
-    ::mkdir(dir_->File("tokens").c_str(), 0700);
-    ::setenv("SOFTHSM2_CONF", dir_->File("softhsm2.conf").c_str(), 1);
+    ::mkdir(dir_->file("tokens").c_str(), 0700);
+    ::setenv("SOFTHSM2_CONF", dir_->file("softhsm2.conf").c_str(), 1);
     // "twin" twice: a label that matches two tokens.
     for (const char* label : {"plain", "twin", "twin"}) {
       std::string output;
@@ -50,7 +50,7 @@ class TokenOperatorTest : public ::testing::Test {
     int retries = 0;
     ASSERT_EQ(token->Login(kTokenPin, &retries), kOk);
     for (const char* algorithm : {"rsa", "ec"}) {
-      const std::string slot = softkey::testing::AddSlot(dir_->File(std::string("ukey-") + algorithm),
+      const std::string slot = softkey::testing::AddSlot(dir_->file(std::string("ukey-") + algorithm),
                                                          softkey::testing::QuickSlot(algorithm));
       X509Ptr cert = ReadSlotCert(slot);
       PkeyPtr key = DecryptPrivateKey(*ReadSlotFile(slot, kKeyFile, kMaxSmallFileSize), softkey::testing::kPin);
