@@ -54,15 +54,13 @@ int Serve(const std::vector<std::string>& args) {
   std::string error, notice;
   sealcloud::ServiceOptions options;
   if (!sealcloud::LoadServiceKeys(config, &options.keys, &error)) return Failed(error);
-  std::unique_ptr<sealcloud::RequestLog> requestLog = sealcloud::RequestLog::Open(log, &error);
-  if (!requestLog) return Failed(error);
-  options.requestLog = std::move(requestLog);
+  std::shared_ptr<sealcloud::RequestLog> requests = sealcloud::RequestLog::Open(log, &error);
+  if (!requests) return Failed(error);
   std::shared_ptr<sealcloud::SealStore> store = sealcloud::SealStore::Open(data, &error, &notice);
   if (!store) return Failed(error);
-  if (!notice.empty()) options.requestLog->Note(notice);
+  if (!notice.empty()) requests->Note(notice);
   if (!sealcloud::IsValidPictureKey(options.keys.pictureKey)) {
-    options.requestLog->Note(config +
-                             " has no [SERVER] PictureKey of 16 printable characters; seal queries will be refused");
+    requests->Note(config + " has no [SERVER] PictureKey of 16 printable characters; seal queries will be refused");
   }
 
   // The signals are waited for by this thread alone; the server's threads inherit the mask.
@@ -72,8 +70,8 @@ int Serve(const std::vector<std::string>& args) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  std::shared_ptr<sealcloud::RequestLog> requests = options.requestLog;
   sealcloud::CloudService service(store, store, std::move(options));
+  service.SetRequestLog(requests);
   const int bound = service.Start(host, static_cast<int>(port));
   if (bound < 0) return Failed("cannot listen on " + listen);
   const bool ipv6 = host.find(':') != std::string::npos;

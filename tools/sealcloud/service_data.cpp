@@ -191,7 +191,7 @@ bool ReadNoticeMembers(const Json::Value& root, NoticeData* notices, std::string
     m.Text("date", &notices->pushDate);
     if (!m.Finish(error)) return false;
   }
-  return true;
+  return r.Finish(error);
 }
 
 std::string NoticesJson(const NoticeData& n) {
