@@ -1,8 +1,8 @@
 // The signing log: outside the SaaS deployment (module profile ClientType other than "1") every
-// seal sends one log to sealcloud, which appends it as one JSON line; in the SaaS deployment
+// seal sends one log to sealcloud, which keeps it in its signing log; in the SaaS deployment
 // nothing is sent. The platform deployment refuses seals held on the key, so this suite uses a
 // key with an RSA certificate and no seal, whose seal sealcloud serves by certificate serial (a
-// second sealcloud with its own data folder and log file). Cloud seal queries need the key's
+// second sealcloud with its own data folder). Cloud seal queries need the key's
 // identifier, so the key has one.
 #include <gtest/gtest.h>
 
@@ -72,10 +72,27 @@ class SealSignLogTest : public SealedDrawingTest {
               "[SERVER]\nSaasUrl=" + u + "/seal\nSaasNewUrl=" + u + "/log\nCYUrl=" + u + "/seal\nLogUrl=" + u +
                   "/log\nPictureKey=TestPictureKey16\n[CONFIG]\nClientType=" + clientType + "\n");
   }
+  // The logs the second sealcloud kept, oldest first, each as the compact JSON the client sent,
+  // read back through its log command.
   std::vector<std::string> LogLines() const {
+    const std::string listing = ws().path("cloud2-logs.json").string();
     std::vector<std::string> lines;
-    std::istringstream in(slurp(ws().path("cloud2/signlogs.jsonl")));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (shell("cd " + shellQuoted(ws().root().string()) +
+              " && prefix/bin/sealcloud log list --format json --data cloud2 >" + shellQuoted(listing) +
+              " 2>/dev/null") != 0) {
+      ADD_FAILURE() << "sealcloud log list failed";
+      return lines;
+    }
+    Json::Value list;
+    std::istringstream in(slurp(listing));
+    if (!(in >> list) || !list.isArray()) {
+      ADD_FAILURE() << "sealcloud log list: not a JSON list";
+      return lines;
+    }
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    compact["emitUTF8"] = true;
+    for (const Json::Value& item : list) lines.push_back(Json::writeString(compact, item["log"]));
     return lines;
   }
 

@@ -34,7 +34,8 @@ RequestLog::~RequestLog() {
 }
 
 void RequestLog::Write(const std::string& peer, const std::string& kind, int httpStatus, std::optional<int> result) {
-  WriteLine(UtcTimeText(std::time(nullptr)) + " " + (peer.empty() ? "-" : peer) + " " + kind + " " + std::to_string(httpStatus) + " " +
+  WriteLine(UtcTimeText(std::time(nullptr)) + " " + (peer.empty() ? "-" : peer) + " " + kind + " " +
+            std::to_string(httpStatus) + " " +
             (result ? std::to_string(*result) : "-"));
 }
 

@@ -80,7 +80,8 @@ bool LoadServiceKeys(const std::string& path, ServiceKeys* keys, std::string* er
   }
   const std::u16string requestKey = platform::FindProfileValue(text, u"SERVER", u"RequestKey").value_or(u"");
   keys->requestKey = platform::Utf16ToUtf8Lossy(requestKey.empty() ? cloud::kDefaultRequestKey : requestKey);
-  keys->pictureKey = platform::Utf16ToUtf8Lossy(platform::FindProfileValue(text, u"SERVER", u"PictureKey").value_or(u""));
+  const std::u16string pictureKey = platform::FindProfileValue(text, u"SERVER", u"PictureKey").value_or(u"");
+  keys->pictureKey = platform::Utf16ToUtf8Lossy(pictureKey);
   return true;
 }
 
