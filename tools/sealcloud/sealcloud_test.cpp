@@ -99,7 +99,7 @@ TEST(EncryptPicture, DecryptsBackToThePaddedPicture) {
 }
 
 TEST(Replies, MalformedRequestsAreRefused) {
-  ServiceData data;
+  const MemorySealSource data{ServiceData()};
   const ServiceKeys keys{"k", "0123456789abcdef"};
   struct Case {
     const char* name;

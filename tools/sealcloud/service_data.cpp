@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace sealcloud {
 namespace {
@@ -147,15 +148,15 @@ const SealEntry* ServiceData::FindByCert(const std::string& certSN) const {
   return nullptr;
 }
 
-int ServiceData::FindSeal(const std::string& certSN, SealEntry* seal) const {
-  const SealEntry* found = FindByCert(certSN);
+int MemorySealSource::FindSeal(const std::string& certSN, SealEntry* seal) const {
+  const SealEntry* found = data_.FindByCert(certSN);
   if (found == nullptr) return 0;
   *seal = *found;
   return 1;
 }
 
-int ServiceData::ReadNotices(NoticeData* out) const {
-  *out = notices;
+int MemorySealSource::ReadNotices(NoticeData* notices) const {
+  *notices = data_.notices;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Json {
@@ -46,14 +47,24 @@ class SealSource {
   virtual int ReadNotices(NoticeData* notices) const = 0;
 };
 
-// Seals and notices held in memory, read-only while served.
-struct ServiceData : SealSource {
+// Seals and notices held in memory.
+struct ServiceData {
   std::vector<SealEntry> seals;
   NoticeData notices;
 
   const SealEntry* FindByCert(const std::string& certSN) const;
+};
+
+// A ServiceData served as it is: read-only while served, so shared by the request threads
+// without locks.
+class MemorySealSource : public SealSource {
+ public:
+  explicit MemorySealSource(ServiceData data) : data_(std::move(data)) {}
   int FindSeal(const std::string& certSN, SealEntry* seal) const override;
-  int ReadNotices(NoticeData* out) const override;
+  int ReadNotices(NoticeData* notices) const override;
+
+ private:
+  ServiceData data_;
 };
 
 // Loads <folder>/service.json and the picture files it names. Members are checked strictly:
