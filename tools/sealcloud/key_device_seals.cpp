@@ -16,6 +16,9 @@
 namespace sealcloud {
 namespace {
 
+// The applications a registered seal may be used in: "1" and "4" (CAD), as for imported seals.
+constexpr char kSealApplications[] = "1,4";
+
 std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8Lossy(text); }
 // The key library's narrow record texts are in the ANSI code page.
 std::string FromAnsi(const char* text) { return Utf8(platform::AnsiToWide(text)); }
@@ -126,6 +129,7 @@ bool ReadKeyDeviceSeals(const std::string& deviceDir, std::vector<DeviceSeal>* s
     d.slot = i;
     d.holder = Utf8(cert->GetHolderName());
     d.seal.certSN = Utf8(cert->GetSerialNumber());
+    d.seal.signApp = kSealApplications;
     d.seal.signCompany = Organisation(Utf8(cert->GetSubject()));
     d.seal.validityBefore = DateTime(cert->GetValidFrom());
     d.seal.validityAfter = DateTime(cert->GetValidTo());

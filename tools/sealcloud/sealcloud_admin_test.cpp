@@ -300,6 +300,7 @@ TEST_F(SealcloudAdmin, RegisteredAndRemovedSealsAreServedWithoutARestart) {
   EXPECT_EQ(first["signCompany"].asString(), "测试院");
   EXPECT_EQ(first["pictureBytes"].asUInt64(), pictureSize_);
   EXPECT_EQ(first["validityBefore"].asString().size(), 19u) << first;
+  EXPECT_EQ(first["signApp"].asString(), "1,4") << "usable in CAD";
   // Slot 1 holds no seal: it is named after the holder and gets the plain ring.
   EXPECT_EQ(second["signName"].asString(), "李工");
   EXPECT_EQ(second["pictureBytes"].asUInt64(), DefaultSealPicture(200).size());

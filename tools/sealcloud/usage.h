@@ -38,8 +38,9 @@ inline constexpr char kSealAddUsage[] =
     "Registers the signing certificates of the software key device UKEY: one seal per slot\n"
     "(or only slot N), bound to the certificate's serial number. The seal's name, code and\n"
     "type come from the seal the slot holds, the company from the certificate's subject (O),\n"
-    "the validity from the certificate; the options replace them. The picture is the slot's\n"
-    "run-length seal picture, else FILE (a run-length picture), else a plain ring.\n"
+    "the validity from the certificate; the options replace them. The picture is FILE (a\n"
+    "run-length picture) when given, else the slot's run-length seal picture, else a plain\n"
+    "ring. The seal may be used in CAD (applications \"1,4\").\n"
     "A serial already registered is an error unless --replace is given.\n"
     "Prints one line per registered seal: serial and name.\n";
 
