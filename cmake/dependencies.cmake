@@ -14,4 +14,6 @@ pkg_check_modules(LIBEDIT REQUIRED IMPORTED_TARGET libedit)
 # PKCS#11 tokens: libp11, and p11-kit for the PKCS#11 header.
 pkg_check_modules(LIBP11 REQUIRED IMPORTED_TARGET libp11)
 pkg_check_modules(P11KIT REQUIRED IMPORTED_TARGET p11-kit-1)
+# The cloud service's seal registry and signing log.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 # iconv is part of glibc; nothing to link.

@@ -1,9 +1,9 @@
 // The signing log: outside the SaaS deployment (module profile ClientType other than "1") every
-// seal sends one log to sealcloud, which appends it as one JSON line; in the SaaS deployment
+// seal sends one log to sealcloud, which keeps it in its signing log; in the SaaS deployment
 // nothing is sent. The platform deployment refuses seals held on the key, so this suite uses a
 // key with an RSA certificate and no seal, whose seal sealcloud serves by certificate serial (a
-// second sealcloud with its own data folder and log file). Cloud seal queries need the key's
-// identifier, so the key has one.
+// second sealcloud with its own data folder, the key registered with its seal add command).
+// Cloud seal queries need the key's identifier, so the key has one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,10 +35,11 @@ class SealSignLogTest : public SealedDrawingTest {
     serial_ = new std::string(serial);
     fs::create_directories(w.path("cloud2"));
     WriteFile(w.path("cloud2/config.ini"), "[SERVER]\nPictureKey=TestPictureKey16\n");
-    WriteFile(w.path("cloud2/service.json"), "{\"seals\": [{\"certSN\": \"" + serial +
-                                                 "\", \"signName\": \"赵工注册章\", \"signCode\": \"" + kSealCode +
-                                                 "\", \"signCompany\": \"测试院\", \"signTypeName\": \"个人章\","
-                                                 " \"creditCode\": \"91110000MA0000009X\", \"signApp\": \"1,4\"}]}");
+    // The key's certificate is registered as an administrator would, with the installed program.
+    ready_ = ready_ && shell(at + "prefix/bin/sealcloud seal add --data cloud2 --from-ukey cloudkey --name 赵工注册章"
+                                  " --code " + kSealCode + " --company 测试院 --type-name 个人章"
+                                  " --credit-code 91110000MA0000009X >cloud2/added 2>&1") == 0;
+    ready_ = ready_ && slurp(w.path("cloud2/added")) == serial + " 赵工注册章\n";
     shell(at + "(prefix/bin/sealcloud --data cloud2 >cloud2/address 2>cloud2/errors & echo $! >cloud2.pid)");
     std::string url;
     for (int i = 0; i < 100 && url.empty(); ++i) {
@@ -62,7 +63,8 @@ class SealSignLogTest : public SealedDrawingTest {
   }
   void SetUp() override {
     SealedDrawingTest::SetUp();
-    ASSERT_TRUE(ready_) << slurp(ws().path("cloudkey.log")) << slurp(ws().path("cloud2/errors"));
+    ASSERT_TRUE(ready_) << slurp(ws().path("cloudkey.log")) << slurp(ws().path("cloud2/added"))
+                        << slurp(ws().path("cloud2/errors"));
   }
 
   // Points the module profile at the second sealcloud with the given deployment.
@@ -72,10 +74,27 @@ class SealSignLogTest : public SealedDrawingTest {
               "[SERVER]\nSaasUrl=" + u + "/seal\nSaasNewUrl=" + u + "/log\nCYUrl=" + u + "/seal\nLogUrl=" + u +
                   "/log\nPictureKey=TestPictureKey16\n[CONFIG]\nClientType=" + clientType + "\n");
   }
+  // The logs the second sealcloud kept, oldest first, each as the compact JSON the client sent,
+  // read back through its log command.
   std::vector<std::string> LogLines() const {
+    const std::string listing = ws().path("cloud2-logs.json").string();
     std::vector<std::string> lines;
-    std::istringstream in(slurp(ws().path("cloud2/signlogs.jsonl")));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (shell("cd " + shellQuoted(ws().root().string()) +
+              " && prefix/bin/sealcloud log list --format json --data cloud2 >" + shellQuoted(listing) +
+              " 2>/dev/null") != 0) {
+      ADD_FAILURE() << "sealcloud log list failed";
+      return lines;
+    }
+    Json::Value list;
+    std::istringstream in(slurp(listing));
+    if (!(in >> list) || !list.isArray()) {
+      ADD_FAILURE() << "sealcloud log list: not a JSON list";
+      return lines;
+    }
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    compact["emitUTF8"] = true;
+    for (const Json::Value& item : list) lines.push_back(Json::writeString(compact, item["log"]));
     return lines;
   }
 

@@ -25,12 +25,15 @@ std::string Answer(int code, const std::string& message) {
 
 }  // namespace
 
-std::string MergeReply(const ServiceData& data, const std::string& sealCode, const std::string& certSN) {
+std::string MergeReply(const SealSource& data, const std::string& sealCode, const std::string& certSN) {
   // The client sends its texts in its ANSI code page; the service's data are UTF-8.
   const std::string code = platform::Utf16ToUtf8Lossy(platform::AnsiToWide(sealCode));
   const std::string serial = platform::Utf16ToUtf8Lossy(platform::AnsiToWide(certSN));
-  const SealEntry* seal = data.FindByCert(serial);
-  if (seal == nullptr || (!code.empty() && !seal->signCode.empty() && code != seal->signCode)) {
+  SealEntry found;
+  const int lookup = data.FindSeal(serial, &found);
+  if (lookup < 0) return Answer(kRetStoreUnreadable, "服务数据读取失败");
+  const SealEntry* seal = &found;
+  if (lookup == 0 || (!code.empty() && !seal->signCode.empty() && code != seal->signCode)) {
     return Answer(kRetNoSeal, "未找到印章信息");
   }
   Json::Value reply(Json::objectValue);

@@ -1,7 +1,8 @@
-// The replies of the sealcloud service, as pure functions of the request and the service's
-// data, so the HTTP layer (cloud_service.cpp) only routes. Every reply text is UTF-8.
+// The replies of the sealcloud service, as functions of the request and the seals and notices
+// it finds, so the HTTP layer (cloud_service.cpp) only routes. Every reply text is UTF-8.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tools/sealcloud/service_data.h"
@@ -22,21 +23,27 @@ enum ServiceRet : int {
   kRetBadSignature = 4001,
   kRetBadRequest = 4002,
   kRetNoPictureKey = 5001,
+  kRetLogNotKept = 5002,
+  kRetStoreUnreadable = 5003,
 };
 
+// The result code a reply carries ("Ret" of an XML reply, "code" of a JSON reply), for the
+// request log; nullopt when it has none.
+std::optional<int> ReplyResultCode(const std::string& reply);
+
 // Signed XML requests: body = the request text as sent, sign = the "sign" URL parameter.
-std::string SealReply(const ServiceData& data, const ServiceKeys& keys, const std::string& body,
+std::string SealReply(const SealSource& data, const ServiceKeys& keys, const std::string& body,
                       const std::string& sign);
-std::string ExpiryReply(const ServiceData& data, const ServiceKeys& keys, const std::string& body,
+std::string ExpiryReply(const SealSource& data, const ServiceKeys& keys, const std::string& body,
                         const std::string& sign);
 
 // Unsigned notices.
-std::string UpgradeReply(const ServiceData& data, const std::string& version);
-std::string PopWebReply(const ServiceData& data);
-std::string PushReply(const ServiceData& data);
+std::string UpgradeReply(const SealSource& data, const std::string& version);
+std::string PopWebReply(const SealSource& data);
+std::string PushReply(const SealSource& data);
 
 // JSON requests. The merge query's texts arrive as the client's ANSI code-page bytes.
-std::string MergeReply(const ServiceData& data, const std::string& sealCode, const std::string& certSN);
+std::string MergeReply(const SealSource& data, const std::string& sealCode, const std::string& certSN);
 // Checks a signing log; on success *line is its compact one-line form.
 std::string SignLogReply(const std::string& body, std::string* line);
 

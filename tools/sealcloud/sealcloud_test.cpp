@@ -99,7 +99,7 @@ TEST(EncryptPicture, DecryptsBackToThePaddedPicture) {
 }
 
 TEST(Replies, MalformedRequestsAreRefused) {
-  ServiceData data;
+  const MemorySealSource data{ServiceData()};
   const ServiceKeys keys{"k", "0123456789abcdef"};
   struct Case {
     const char* name;
@@ -170,10 +170,14 @@ TEST(SealcloudProgram, ServesTheClientAndStopsOnSignal) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::ifstream log(folder.path() + "/signlogs.jsonl");
-  std::string logged;
+  // The log is kept in the data folder's database; the log command shows it as the client sent it.
+  const std::string listing = folder.path() + "/listing";
+  ASSERT_EQ(std::system((program + " log list --format csv --data " + folder.path() + " >" + listing).c_str()), 0);
+  std::ifstream log(listing);
+  std::string header, logged;
+  std::getline(log, header);
   std::getline(log, logged);
-  EXPECT_EQ(logged, R"({"guid":"1"})");
+  EXPECT_NE(logged.find(R"(,"{""guid"":""1""}")"), std::string::npos) << logged;
 }
 
 TEST(SealcloudProgram, UsageErrors) {

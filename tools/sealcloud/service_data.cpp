@@ -2,10 +2,12 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace sealcloud {
 namespace {
@@ -24,56 +26,105 @@ bool ReadFile(const std::string& path, std::string* bytes) {
   return static_cast<bool>(in.read(bytes->data(), size));
 }
 
-std::string Text(const Json::Value& object, const char* name, const char* fallback = "") {
-  const Json::Value& v = object[name];
-  return v.isString() ? v.asString() : std::string(fallback);
-}
-
-int32_t Int(const Json::Value& object, const char* name, int32_t fallback) {
-  const Json::Value& v = object[name];
-  return v.isInt() ? v.asInt() : fallback;
-}
-
-bool LoadSeal(const std::string& folder, const Json::Value& item, SealEntry* seal, std::string* error) {
-  if (!item.isObject() || !item["certSN"].isString() || item["certSN"].asString().empty()) {
-    *error = "a seal without \"certSN\"";
+// Reads the members of one JSON object, each by its expected type, and then refuses any
+// member it was not asked for: a misspelled or mistyped member is an error naming it.
+class Members {
+ public:
+  Members(const Json::Value& object, std::string where) : object_(object), where_(std::move(where)) {
+    if (!object_.isObject()) Fail(where_ + " must be an object");
+  }
+  void Text(const char* name, std::string* out) {
+    const Json::Value* v = Take(name);
+    if (v == nullptr) return;
+    if (!v->isString()) return Fail(Name(name) + " must be a text");
+    *out = v->asString();
+  }
+  void Int(const char* name, int32_t* out) {
+    const Json::Value* v = Take(name);
+    if (v == nullptr) return;
+    if (!v->isInt()) return Fail(Name(name) + " must be a whole number");
+    *out = v->asInt();
+  }
+  // The member when it is present, for members read by the caller.
+  const Json::Value* Take(const char* name) {
+    known_.emplace_back(name);
+    if (!object_.isObject() || !object_.isMember(name)) return nullptr;
+    return &object_[name];
+  }
+  // True when every member was asked for and read; otherwise the first problem in *error.
+  bool Finish(std::string* error) {
+    if (error_.empty() && object_.isObject()) {
+      for (const std::string& name : object_.getMemberNames()) {
+        if (std::find(known_.begin(), known_.end(), name) == known_.end()) {
+          Fail("unknown member \"" + Path(name) + "\"");
+          break;
+        }
+      }
+    }
+    if (error_.empty()) return true;
+    *error = error_;
     return false;
   }
-  seal->certSN = item["certSN"].asString();
-  seal->encCert = Text(item, "encCert");
-  seal->signName = Text(item, "signName");
-  seal->signCompany = Text(item, "signCompany");
-  seal->signCode = Text(item, "signCode");
-  seal->signTypeName = Text(item, "signTypeName");
-  seal->orgCode = Text(item, "orgCode");
-  seal->creditCode = Text(item, "creditCode");
-  seal->signApp = Text(item, "signApp", "1,4");
-  seal->validityBefore = Text(item, "validityBefore");
-  seal->validityAfter = Text(item, "validityAfter");
-  seal->createTime = Text(item, "createTime");
-  seal->secretKey = Text(item, "secretKey");
-  seal->signType = Int(item, "signType", 1);
-  seal->signStatus = Int(item, "signStatus", 1);
-  seal->width = Int(item, "width", 40);
-  seal->height = Int(item, "height", 40);
-  seal->packType = Int(item, "packType", 1);
-  seal->bindType = Int(item, "bindType", 1);
-  const Json::Value& expiry = item["expiry"];
-  if (expiry.isObject()) {
-    seal->expiryRet = Int(expiry, "ret", 1);
-    seal->expiryMsg = Text(expiry, "msg");
+  std::string Name(const std::string& name) const { return "member \"" + Path(name) + "\""; }
+
+ private:
+  std::string Path(const std::string& name) const { return where_.empty() ? name : where_ + "." + name; }
+  void Fail(const std::string& problem) {
+    if (error_.empty()) error_ = problem;
   }
-  const std::string picture = Text(item, "picture");
+
+  const Json::Value& object_;
+  std::string where_;
+  std::vector<std::string> known_;
+  std::string error_;
+};
+
+bool LoadSeal(const std::string& folder, const Json::Value& item, const std::string& where, SealEntry* seal,
+              std::string* error) {
+  Members m(item, where);
+  m.Text("certSN", &seal->certSN);
+  m.Text("encCert", &seal->encCert);
+  m.Text("signName", &seal->signName);
+  m.Text("signCompany", &seal->signCompany);
+  m.Text("signCode", &seal->signCode);
+  m.Text("signTypeName", &seal->signTypeName);
+  m.Text("orgCode", &seal->orgCode);
+  m.Text("creditCode", &seal->creditCode);
+  seal->signApp = "1,4";
+  m.Text("signApp", &seal->signApp);
+  m.Text("validityBefore", &seal->validityBefore);
+  m.Text("validityAfter", &seal->validityAfter);
+  m.Text("createTime", &seal->createTime);
+  m.Text("secretKey", &seal->secretKey);
+  m.Int("signType", &seal->signType);
+  m.Int("signStatus", &seal->signStatus);
+  m.Int("width", &seal->width);
+  m.Int("height", &seal->height);
+  m.Int("packType", &seal->packType);
+  m.Int("bindType", &seal->bindType);
+  std::string picture;
+  m.Text("picture", &picture);
+  if (const Json::Value* expiry = m.Take("expiry")) {
+    Members e(*expiry, where + ".expiry");
+    e.Int("ret", &seal->expiryRet);
+    e.Text("msg", &seal->expiryMsg);
+    if (!e.Finish(error)) return false;
+  }
+  if (!m.Finish(error)) return false;
+  if (seal->certSN.empty()) {
+    *error = where + ": a seal without \"certSN\"";
+    return false;
+  }
   if (picture.empty()) {
     seal->picture = DefaultSealPicture(200);
   } else {
     if (picture.find("..") != std::string::npos || picture[0] == '/') {
-      *error = "picture \"" + picture + "\" must be a file inside the data folder";
+      *error = where + ": picture \"" + picture + "\" must be a file inside the data folder";
       return false;
     }
     std::string bytes;
     if (!ReadFile(folder + "/" + picture, &bytes)) {
-      *error = "cannot read picture \"" + picture + "\"";
+      *error = where + ": cannot read picture \"" + picture + "\"";
       return false;
     }
     seal->picture.assign(bytes.begin(), bytes.end());
@@ -81,28 +132,11 @@ bool LoadSeal(const std::string& folder, const Json::Value& item, SealEntry* sea
   return true;
 }
 
-void LoadNotices(const Json::Value& root, NoticeData* notices) {
-  const Json::Value& upgrade = root["upgrade"];
-  notices->upgradeVersion = Text(upgrade, "version");
-  notices->upgradeFileUrl = Text(upgrade, "fileUrl");
-  notices->upgradeDescription = Text(upgrade, "description");
-  const Json::Value& pop = root["popWeb"];
-  notices->popRet = Int(pop, "ret", 1);
-  notices->popEnable = Int(pop, "enable", 0);
-  notices->popId = Int(pop, "id", 0);
-  notices->popWidth = Int(pop, "width", 0);
-  notices->popHeight = Int(pop, "height", 0);
-  notices->popShowUrl = Text(pop, "showUrl");
-  notices->popJumpUrl = Text(pop, "jumpUrl");
-  const Json::Value& push = root["push"];
-  notices->pushTriggerType = Text(push, "triggerType");
-  notices->pushTriggerValue = Text(push, "trigger");
-  notices->pushContentType = Text(push, "contentType");
-  notices->pushContentValue = Text(push, "content");
-  notices->pushButtonName = Text(push, "buttonName");
-  notices->pushActionType = Text(push, "actionType");
-  notices->pushActionPara = Text(push, "actionPara");
-  notices->pushDate = Text(push, "date");
+std::string Compact(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value);
 }
 
 }  // namespace
@@ -112,6 +146,79 @@ const SealEntry* ServiceData::FindByCert(const std::string& certSN) const {
     if (seal.certSN == certSN) return &seal;
   }
   return nullptr;
+}
+
+int MemorySealSource::FindSeal(const std::string& certSN, SealEntry* seal) const {
+  const SealEntry* found = data_.FindByCert(certSN);
+  if (found == nullptr) return 0;
+  *seal = *found;
+  return 1;
+}
+
+int MemorySealSource::ReadNotices(NoticeData* notices) const {
+  *notices = data_.notices;
+  return 0;
+}
+
+bool ReadNoticeMembers(const Json::Value& root, NoticeData* notices, std::string* error) {
+  Members r(root, "");
+  if (const Json::Value* upgrade = r.Take("upgrade")) {
+    Members m(*upgrade, "upgrade");
+    m.Text("version", &notices->upgradeVersion);
+    m.Text("fileUrl", &notices->upgradeFileUrl);
+    m.Text("description", &notices->upgradeDescription);
+    if (!m.Finish(error)) return false;
+  }
+  if (const Json::Value* pop = r.Take("popWeb")) {
+    Members m(*pop, "popWeb");
+    m.Int("ret", &notices->popRet);
+    m.Int("enable", &notices->popEnable);
+    m.Int("id", &notices->popId);
+    m.Int("width", &notices->popWidth);
+    m.Int("height", &notices->popHeight);
+    m.Text("showUrl", &notices->popShowUrl);
+    m.Text("jumpUrl", &notices->popJumpUrl);
+    if (!m.Finish(error)) return false;
+  }
+  if (const Json::Value* push = r.Take("push")) {
+    Members m(*push, "push");
+    m.Text("triggerType", &notices->pushTriggerType);
+    m.Text("trigger", &notices->pushTriggerValue);
+    m.Text("contentType", &notices->pushContentType);
+    m.Text("content", &notices->pushContentValue);
+    m.Text("buttonName", &notices->pushButtonName);
+    m.Text("actionType", &notices->pushActionType);
+    m.Text("actionPara", &notices->pushActionPara);
+    m.Text("date", &notices->pushDate);
+    if (!m.Finish(error)) return false;
+  }
+  return r.Finish(error);
+}
+
+std::string NoticesJson(const NoticeData& n) {
+  Json::Value root(Json::objectValue);
+  Json::Value& upgrade = root["upgrade"];
+  upgrade["version"] = n.upgradeVersion;
+  upgrade["fileUrl"] = n.upgradeFileUrl;
+  upgrade["description"] = n.upgradeDescription;
+  Json::Value& pop = root["popWeb"];
+  pop["ret"] = n.popRet;
+  pop["enable"] = n.popEnable;
+  pop["id"] = n.popId;
+  pop["width"] = n.popWidth;
+  pop["height"] = n.popHeight;
+  pop["showUrl"] = n.popShowUrl;
+  pop["jumpUrl"] = n.popJumpUrl;
+  Json::Value& push = root["push"];
+  push["triggerType"] = n.pushTriggerType;
+  push["trigger"] = n.pushTriggerValue;
+  push["contentType"] = n.pushContentType;
+  push["content"] = n.pushContentValue;
+  push["buttonName"] = n.pushButtonName;
+  push["actionType"] = n.pushActionType;
+  push["actionPara"] = n.pushActionPara;
+  push["date"] = n.pushDate;
+  return Compact(root);
 }
 
 std::optional<ServiceData> LoadServiceData(const std::string& folder, std::string* error) {
@@ -140,21 +247,32 @@ std::optional<ServiceData> LoadServiceData(const std::string& folder, std::strin
     return std::nullopt;
   }
   ServiceData data;
-  const Json::Value& seals = root["seals"];
-  if (!seals.isNull() && !seals.isArray()) {
-    *error = path + ": \"seals\" must be a list";
-    return std::nullopt;
-  }
-  for (Json::ArrayIndex i = 0; i < seals.size(); ++i) {
-    SealEntry seal;
-    std::string problem;
-    if (!LoadSeal(folder, seals[i], &seal, &problem)) {
-      *error = path + ": seal " + std::to_string(i) + ": " + problem;
+  std::string problem;
+  if (const Json::Value* seals = root.isMember("seals") ? &root["seals"] : nullptr) {
+    if (!seals->isArray()) {
+      *error = path + ": member \"seals\" must be a list";
       return std::nullopt;
     }
-    data.seals.push_back(std::move(seal));
+    for (Json::ArrayIndex i = 0; i < seals->size(); ++i) {
+      SealEntry seal;
+      if (!LoadSeal(folder, (*seals)[i], "seals[" + std::to_string(i) + "]", &seal, &problem)) {
+        *error = path + ": " + problem;
+        return std::nullopt;
+      }
+      if (data.FindByCert(seal.certSN) != nullptr) {
+        *error = path + ": seals[" + std::to_string(i) + "]: certificate serial \"" + seal.certSN +
+                 "\" is registered twice";
+        return std::nullopt;
+      }
+      data.seals.push_back(std::move(seal));
+    }
   }
-  LoadNotices(root, &data.notices);
+  Json::Value rest = root;
+  rest.removeMember("seals");
+  if (!ReadNoticeMembers(rest, &data.notices, &problem)) {
+    *error = path + ": " + problem;
+    return std::nullopt;
+  }
   return data;
 }
 

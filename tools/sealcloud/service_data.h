@@ -1,12 +1,17 @@
 // The contents a sealcloud service serves: seals bound to certificates, and the notice
-// replies. Loaded once at start from the data folder's "service.json" (format in
-// docs/sealcloud.md); read-only afterwards, so the request threads share it without locks.
+// replies. The running program keeps them in its registry (seal_store.h); a ServiceData holds
+// them in memory, read from a "service.json" (format in docs/sealcloud.md) or built by tests.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace Json {
+class Value;
+}
 
 namespace sealcloud {
 
@@ -30,6 +35,19 @@ struct NoticeData {
   std::string pushButtonName, pushActionType, pushActionPara, pushDate;
 };
 
+// Where the replies find seals and notices. Implementations are safe to call from several
+// request threads at once.
+class SealSource {
+ public:
+  virtual ~SealSource() = default;
+  // The seal bound to the certificate serial (exact match): 1 found (*seal filled), 0 none,
+  // negative when the seals cannot be read.
+  virtual int FindSeal(const std::string& certSN, SealEntry* seal) const = 0;
+  // The notice replies' contents: 0, or negative when they cannot be read.
+  virtual int ReadNotices(NoticeData* notices) const = 0;
+};
+
+// Seals and notices held in memory.
 struct ServiceData {
   std::vector<SealEntry> seals;
   NoticeData notices;
@@ -37,9 +55,28 @@ struct ServiceData {
   const SealEntry* FindByCert(const std::string& certSN) const;
 };
 
-// Loads <folder>/service.json and the picture files it names. On failure answers nothing
+// A ServiceData served as it is: read-only while served, so shared by the request threads
+// without locks.
+class MemorySealSource : public SealSource {
+ public:
+  explicit MemorySealSource(ServiceData data) : data_(std::move(data)) {}
+  int FindSeal(const std::string& certSN, SealEntry* seal) const override;
+  int ReadNotices(NoticeData* notices) const override;
+
+ private:
+  ServiceData data_;
+};
+
+// Loads <folder>/service.json and the picture files it names. Members are checked strictly:
+// an unknown member or one of the wrong type is an error naming it. On failure answers nothing
 // and puts a message naming the file and the problem into *error.
 std::optional<ServiceData> LoadServiceData(const std::string& folder, std::string* error);
+
+// The notices of a service.json-shaped object (its "upgrade", "popWeb" and "push" members;
+// other members are left to the caller), checked as strictly. False and *error on a problem.
+bool ReadNoticeMembers(const Json::Value& root, NoticeData* notices, std::string* error);
+// The notices as that object, for storing them.
+std::string NoticesJson(const NoticeData& notices);
 
 // A plain seal picture in the run-length format: a ring with a dot, size x size pixels
 // (100 to 999).

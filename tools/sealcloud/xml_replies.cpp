@@ -76,12 +76,15 @@ SignedRequest CheckSignedRequest(const ServiceKeys& keys, const std::string& bod
 
 }  // namespace
 
-std::string SealReply(const ServiceData& data, const ServiceKeys& keys, const std::string& body,
+std::string SealReply(const SealSource& data, const ServiceKeys& keys, const std::string& body,
                       const std::string& sign) {
   SignedRequest request = CheckSignedRequest(keys, body, sign);
   if (request.refusal) return *request.refusal;
-  const SealEntry* seal = data.FindByCert(request.Field(u"CertSN"));
-  if (seal == nullptr) return Reply(kRetNoSeal, "未找到印章信息");
+  SealEntry found;
+  const int lookup = data.FindSeal(request.Field(u"CertSN"), &found);
+  if (lookup < 0) return Reply(kRetStoreUnreadable, "服务数据读取失败");
+  if (lookup == 0) return Reply(kRetNoSeal, "未找到印章信息");
+  const SealEntry* seal = &found;
   if (!seal->encCert.empty()) {
     if (!request.Has(u"EnCert")) return Reply(kRetNeedEncCert, "该印章需要加密证书");
     if (request.Field(u"EnCert") != seal->encCert) return Reply(kRetEncCertMismatch, "加密证书不匹配");
@@ -99,18 +102,21 @@ std::string SealReply(const ServiceData& data, const ServiceKeys& keys, const st
   return Reply(1, "成功", "<Data>" + fields + "</Data>");
 }
 
-std::string ExpiryReply(const ServiceData& data, const ServiceKeys& keys, const std::string& body,
+std::string ExpiryReply(const SealSource& data, const ServiceKeys& keys, const std::string& body,
                         const std::string& sign) {
   SignedRequest request = CheckSignedRequest(keys, body, sign);
   if (request.refusal) return *request.refusal;
-  const SealEntry* seal = data.FindByCert(request.Field(u"CertSN"));
-  if (seal == nullptr) return Reply(kRetNoSeal, "未找到印章信息");
-  if (seal->expiryRet == 1) return Reply(1, seal->expiryMsg.empty() ? "无续期提醒" : seal->expiryMsg);
-  return Reply(seal->expiryRet, seal->expiryMsg);
+  SealEntry seal;
+  const int lookup = data.FindSeal(request.Field(u"CertSN"), &seal);
+  if (lookup < 0) return Reply(kRetStoreUnreadable, "服务数据读取失败");
+  if (lookup == 0) return Reply(kRetNoSeal, "未找到印章信息");
+  if (seal.expiryRet == 1) return Reply(1, seal.expiryMsg.empty() ? "无续期提醒" : seal.expiryMsg);
+  return Reply(seal.expiryRet, seal.expiryMsg);
 }
 
-std::string UpgradeReply(const ServiceData& data, const std::string& version) {
-  const NoticeData& n = data.notices;
+std::string UpgradeReply(const SealSource& data, const std::string& version) {
+  NoticeData n;
+  if (data.ReadNotices(&n) < 0) return Reply(kRetStoreUnreadable, "服务数据读取失败");
   const std::string latest = n.upgradeVersion.empty() ? version : n.upgradeVersion;
   const int upgrade = latest != version ? 1 : 0;
   const std::string fields = Element("FileUrl", n.upgradeFileUrl) +
@@ -119,15 +125,17 @@ std::string UpgradeReply(const ServiceData& data, const std::string& version) {
   return Reply(1, upgrade ? "有新版本" : "已是最新版本", "<Data>" + fields + "</Data>");
 }
 
-std::string PopWebReply(const ServiceData& data) {
-  const NoticeData& n = data.notices;
+std::string PopWebReply(const SealSource& data) {
+  NoticeData n;
+  if (data.ReadNotices(&n) < 0) return "<PopWeb>" + Element("Ret", kRetStoreUnreadable) + "</PopWeb>";
   return "<PopWeb>" + Element("Ret", n.popRet) + Element("Enable", n.popEnable) + Element("Id", n.popId) +
          Element("Width", n.popWidth) + Element("Height", n.popHeight) + Element("ShowUrl", n.popShowUrl) +
          Element("JumpUrl", n.popJumpUrl) + "</PopWeb>";
 }
 
-std::string PushReply(const ServiceData& data) {
-  const NoticeData& n = data.notices;
+std::string PushReply(const SealSource& data) {
+  NoticeData n;
+  if (data.ReadNotices(&n) < 0) return "<Push></Push>";
   std::string out = "<Push>";
   if (!n.pushTriggerType.empty()) {
     const char* valueName = n.pushTriggerType == "TimeTrigger" ? "Time" : "Type";
@@ -143,6 +151,17 @@ std::string PushReply(const ServiceData& data) {
   }
   if (!n.pushDate.empty()) out += Element("Date", n.pushDate);
   return out + "</Push>";
+}
+
+std::optional<int> ReplyResultCode(const std::string& reply) {
+  const size_t ret = reply.find("<Ret>");
+  if (ret != std::string::npos) return std::atoi(reply.c_str() + ret + 5);
+  const size_t code = reply.find("\"code\":");
+  if (code != std::string::npos) return std::atoi(reply.c_str() + code + 7);
+  // The server verification answers whether the signature holds: 1 it does, 0 it does not.
+  if (reply.find("\"valid\":true") != std::string::npos) return 1;
+  if (reply.find("\"valid\":false") != std::string::npos) return 0;
+  return std::nullopt;
 }
 
 }  // namespace sealcloud
