@@ -11,5 +11,7 @@ int RunCreate(const std::vector<std::string>& args);
 int RunCaCreate(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunUnlock(const std::vector<std::string>& args);
+int RunPasswd(const std::vector<std::string>& args);
+int RunRemove(const std::vector<std::string>& args);
 
 }  // namespace ukeytool
