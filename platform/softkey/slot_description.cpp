@@ -34,27 +34,21 @@ std::string ObjectName(int nid) {
 std::string KeyAlgorithm(X509* cert) {
   EVP_PKEY* key = X509_get0_pubkey(cert);
   if (key == nullptr) return "unknown";
-  switch (EVP_PKEY_get_base_id(key)) {
-    case EVP_PKEY_RSA:
-      return "RSA " + std::to_string(EVP_PKEY_get_bits(key));
-    case EVP_PKEY_SM2:
-      return "SM2";
-    case EVP_PKEY_EC: {
-      char curve[80] = {};
-      size_t length = 0;
-      if (EVP_PKEY_get_utf8_string_param(key, "group", curve, sizeof curve, &length) != 1) return "ECDSA";
-      const int nid = OBJ_sn2nid(curve);
-      if (nid == NID_sm2) return "SM2";
-      if (nid == NID_X9_62_prime256v1) return "ECDSA P-256";
-      if (nid == NID_secp384r1) return "ECDSA P-384";
-      if (nid == NID_secp521r1) return "ECDSA P-521";
-      return std::string("ECDSA ") + curve;
-    }
-    default: {
-      const std::string name = ObjectName(EVP_PKEY_get_base_id(key));
-      return name.empty() ? "unknown" : name;
-    }
+  if (EVP_PKEY_is_a(key, "RSA")) return "RSA " + std::to_string(EVP_PKEY_get_bits(key));
+  if (EVP_PKEY_is_a(key, "SM2")) return "SM2";
+  if (EVP_PKEY_is_a(key, "EC")) {
+    char curve[80] = {};
+    size_t length = 0;
+    if (EVP_PKEY_get_utf8_string_param(key, "group", curve, sizeof curve, &length) != 1) return "ECDSA";
+    const int nid = OBJ_sn2nid(curve);
+    if (nid == NID_sm2) return "SM2";
+    if (nid == NID_X9_62_prime256v1) return "ECDSA P-256";
+    if (nid == NID_secp384r1) return "ECDSA P-384";
+    if (nid == NID_secp521r1) return "ECDSA P-521";
+    return std::string("ECDSA ") + curve;
   }
+  const char* name = EVP_PKEY_get0_type_name(key);
+  return name != nullptr ? name : "unknown";
 }
 
 void DescribeCertificate(IKeyOperator& key, int index, KeySlotDescription& out) {

@@ -48,14 +48,13 @@ inline std::string AlgorithmText(const KeySlotDescription& slot) {
   return slot.keyAlgorithm + " (" + signature + ")";
 }
 
-// "示例章 (electronic seal, 公章, code 1)", "(none)" or "(damaged seal)": the seal as one line.
+// "示例章 (公章, code 1), electronic seal", "(none)" or "(damaged seal)": the seal as one line.
 inline std::string SealText(const KeySlotDescription& slot) {
   if (slot.sealKind == "none") return "(none)";
   if (slot.sealKind == "damaged") return "(damaged seal)";
-  std::string text = slot.sealName + " (" + (slot.sealKind == "electronic" ? "electronic seal" : "seal picture");
-  if (!slot.sealType.empty()) text += ", " + slot.sealType;
+  std::string text = slot.sealName + " (" + slot.sealType;
   if (!slot.sealCode.empty()) text += ", code " + slot.sealCode;
-  return text + ")";
+  return text + ")" + (slot.sealKind == "electronic" ? ", electronic seal" : ", seal picture");
 }
 
 // One slot as a JSON object; every program's --json output uses these member names.

@@ -277,7 +277,7 @@ TEST_F(UkeytoolTest, CertificateAuthorityIssuesChainingCertificates) {
 // The slot list as JSON names each algorithm family as people do, with the signature
 // algorithm's name beside its OID, and shows the seal each slot holds.
 TEST_F(UkeytoolTest, ListJsonNamesAlgorithmsAndSeals) {
-  Write("picture.bmp", RedSquareBmp(60, 60));
+  Write("picture.bmp", RedSquareBmp(120, 120));
   const std::string seal = " --seal-name 'Seal X' --seal-type 公章 --seal-code 7 --seal-picture " + Path("picture.bmp");
   struct Case {
     const char* algo;
@@ -289,7 +289,10 @@ TEST_F(UkeytoolTest, ListJsonNamesAlgorithmsAndSeals) {
       {"ec", "ECDSA P-256", "1.2.840.10045.4.3.2", "picture"},
       {"sm2", "SM2", "1.2.156.10197.1.501", "electronic"},
   };
-  for (const Case& c : cases) ASSERT_EQ(Tool(Create(c.algo, seal)), 0) << c.algo;
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_EQ(Tool(Create(c.algo, seal), &out), 0) << c.algo << ": " << out;
+  }
   ASSERT_EQ(Tool(Create("rsa")), 0);
   const Json::Value list = ListJson();
   ASSERT_EQ(list["slots"].size(), 4u) << list;
@@ -338,7 +341,9 @@ TEST_F(UkeytoolTest, PinLengthHasAMinimumKeptWithTheSlot) {
                    &out),
               c.status)
         << c.pin << " " << c.extra << ": " << out;
-    if (c.status == 1) EXPECT_NE(out.find("at least"), std::string::npos) << out;
+    if (c.status == 1) {
+      EXPECT_NE(out.find("at least"), std::string::npos) << out;
+    }
   }
   auto slots = softkey::ListSlotDirs(Path("key"));
   ASSERT_EQ(slots.size(), 3u);
