@@ -49,13 +49,18 @@ WHOLE_PAGE_DECLARATIONS = {"sealcloud"}
 OPTION = re.compile(r"--[a-z0-9]+(?:-[a-z0-9]+)*")
 
 
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
 
 
 def page_section(page, heading):
     """The roff source of the .SS or .SH section `heading`, up to the next heading."""
-    lines = open(os.path.join(PREFIX, "share/man/man1", page), encoding="utf-8").read().splitlines()
+    lines = read(os.path.join(PREFIX, "share/man/man1", page)).splitlines()
     out, inside = [], False
     for line in lines:
         if line.startswith((".SS", ".SH")):
@@ -70,8 +75,7 @@ def page_section(page, heading):
 
 
 def page_options(page, heading):
-    text = page_section(page, heading) if heading else open(os.path.join(PREFIX, "share/man/man1", page),
-                                                           encoding="utf-8").read()
+    text = page_section(page, heading) if heading else read(os.path.join(PREFIX, "share/man/man1", page))
     text = text.replace("\\-", "-").replace("\\fB", "").replace("\\fR", "").replace("\\fI", "")
     return set(OPTION.findall(text))
 
@@ -143,7 +147,7 @@ class ManualPages(unittest.TestCase):
 
 class ReadmeWalkThrough(unittest.TestCase):
     def test_walk_through_runs_from_an_empty_folder(self):
-        readme = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
+        readme = read(os.path.join(SOURCE, "README.md"))
         marker = readme.index("<!-- walk-through:")
         block = readme[marker:].split("```sh\n", 1)[1].split("```", 1)[0]
         folder = tempfile.mkdtemp(prefix="readme-walk-")
