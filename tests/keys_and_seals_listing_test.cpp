@@ -80,7 +80,8 @@ TEST_F(ListingTest, SealsListsWhatTheRecordsClaimWithoutChangingTheDrawing) {
   const Outcome o = run("prefix/bin/sealcad seals listing-signed.dxf");
   ASSERT_EQ(o.status, 0) << o.err;
   for (const char* expected : {"SIGN_DICT0\n", "seal name:       测试院专用章", "signer subject:  ", "CN=张工",
-                               "(claimed by the record)", "protected layers: WALLS:DOORS", "1 seal, not verified"})
+                               "(claimed by the record)", "protected layers: WALLS:DOORS", "record format version: v1.3.1",
+                               "1 seal, not verified"})
     EXPECT_NE(o.out.find(expected), std::string::npos) << expected << "\n" << o.out;
   EXPECT_EQ(slurp(drawing), before) << "listing changed the drawing";
 

@@ -55,7 +55,8 @@ const CommandHelp kCommandHelp[] = {
      "                        list --json uses\n"},
     {"seals",
      "lists the seals of a drawing without verifying them: slot, seal name,\n"
-     "signer's subject, the signing time the record claims, protected layers\n",
+     "signer's subject, the signing time the record claims, protected layers,\n"
+     "record format version\n",
      "  --export DIR          also write each seal's picture (SIGN_DICTn.png) and the\n"
      "                        certificate its record names (SIGN_DICTn.pem) into DIR\n"
      "  --force               replace files of those names already in DIR\n"},

@@ -138,6 +138,8 @@ bool ReportSeal(const std::u16string& slot, KeyLibrary* keys, const SealExport* 
   std::cout << "   signer subject:  " << subject << "\n";
   std::cout << "   signing time:    " << ClaimedTime(record.signTime()) << " (claimed by the record)\n";
   std::cout << "   protected layers: " << Shown(record.protectedLayers()) << "\n";
+  const std::u16string version = record.version();
+  std::cout << "   record format version: " << (version.empty() ? "(none: the earliest layout)" : Shown(version)) << "\n";
   if (exportTo == nullptr) return true;
   bool ok = true;
   std::string error;
