@@ -433,3 +433,25 @@ TEST_F(UkeytoolTest, RemoveAsksUnlessToldYes) {
   for (const auto& entry : std::filesystem::directory_iterator(Path("key"))) entries += entry.is_directory() ? 1 : 0;
   EXPECT_EQ(entries, 1);
 }
+
+// A PIN change cut short after the encryption key was rewritten leaves the signing key under the
+// old PIN: the same change run again completes it.
+TEST_F(UkeytoolTest, PasswdCutShortIsCompletedByRunningItAgain) {
+  ASSERT_EQ(Tool(Create("ec")), 0);
+  const std::string slot = softkey::ListSlotDirs(Path("key")).at(0);
+  auto oldKey = softkey::ReadSlotFile(slot, softkey::kKeyFile, 1 << 16);
+  ASSERT_TRUE(oldKey);
+  Write("new", "n3w-PIN-2026\n");
+  const std::string passwd =
+      "passwd " + Path("key") + " 0 --pin-file " + Path("pin") + " --new-pin-file " + Path("new");
+  std::string out;
+  ASSERT_EQ(Tool(passwd, &out), 0) << out;
+  ASSERT_TRUE(softkey::WriteFileAtomic(slot + "/" + softkey::kKeyFile, *oldKey));
+  EXPECT_EQ(softkey::LoginSlot(slot, kPin).status, softkey::kOk) << "the old PIN still opens the signing key";
+  EXPECT_EQ(Tool(passwd, &out), 0) << out;
+  for (const char* file : {softkey::kKeyFile, softkey::kEncKeyFile}) {
+    auto encrypted = softkey::ReadSlotFile(slot, file, 1 << 16);
+    ASSERT_TRUE(encrypted) << file;
+    EXPECT_TRUE(softkey::DecryptPrivateKey(*encrypted, "n3w-PIN-2026")) << file;
+  }
+}
