@@ -25,8 +25,9 @@ PREFIX = None
 SEALCAD_GLOBAL = {"--ukey", "--module", "--no-module", "--help", "--version"}
 
 # (program, arguments before --help, manual page, section heading, options to leave aside).
-# The help must declare only options of its own section; sealcloud's general help declares the
-# options of all its commands, so its declarations are looked for on the whole page.
+# A help must declare only options of its own section, except where one help text serves
+# several commands (sealcloud's general help and its log help): those declarations are looked
+# for on the whole page.
 HELP_CASES = [
     ("sealcad", ["sign"], "sealcad.1", "sign", SEALCAD_GLOBAL),
     ("sealcad", ["verify"], "sealcad.1", "verify", SEALCAD_GLOBAL),
@@ -43,8 +44,16 @@ HELP_CASES = [
     ("ukeytool", ["remove"], "ukeytool.1", "remove", {"--help"}),
     ("ukeytool", ["unlock"], "ukeytool.1", "unlock", {"--help"}),
     ("sealcloud", [], "sealcloud.1", "serve", {"--help", "--version"}),
+    ("sealcloud", ["seal", "add"], "sealcloud.1", "seal add", {"--help"}),
+    ("sealcloud", ["seal", "list"], "sealcloud.1", "seal list", {"--help"}),
+    ("sealcloud", ["seal", "remove"], "sealcloud.1", "seal remove", {"--help"}),
+    ("sealcloud", ["log", "list"], "sealcloud.1", "log list", {"--help"}),
+    ("sealcloud", ["log", "export"], "sealcloud.1", "log export", {"--help"}),
 ]
-WHOLE_PAGE_DECLARATIONS = {"sealcloud"}
+WHOLE_PAGE_DECLARATIONS = {("sealcloud",), ("sealcloud", "log", "export")}
+# Commands a program of this tree may not have yet: their rows are skipped while the program
+# refuses them as unknown.
+NOT_YET = {("sealcloud", "seal"), ("sealcloud", "log")}
 
 OPTION = re.compile(r"--[a-z0-9]+(?:-[a-z0-9]+)*")
 
@@ -119,13 +128,16 @@ class ManualPages(unittest.TestCase):
         for program, words, page, heading, aside in HELP_CASES:
             with self.subTest(command=" ".join([program] + words)):
                 result = run([os.path.join(PREFIX, "bin", program)] + words + ["--help"])
+                if result.returncode != 0 and tuple([program] + words[:1]) in NOT_YET:
+                    self.skipTest(f"{program} has no command '{' '.join(words)}' yet")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 in_help = set(OPTION.findall(result.stdout)) - aside
                 declared = declared_options(result.stdout) - aside
                 on_page = page_options(page, heading) - aside
                 self.assertTrue(on_page or not declared, f"no section '{heading}' in {page}")
                 self.assertEqual(on_page - in_help, set(), "the page names options the help does not")
-                documented = page_options(page, None) if program in WHOLE_PAGE_DECLARATIONS else on_page
+                whole = tuple([program] + words) in WHOLE_PAGE_DECLARATIONS
+                documented = page_options(page, None) if whole else on_page
                 self.assertEqual(declared - documented, set(), "the help declares options the page does not name")
 
     def test_subcommand_help_is_the_subcommands_own(self):
@@ -138,9 +150,11 @@ class ManualPages(unittest.TestCase):
                 self.assertTrue(own.stdout.startswith("Usage: sealcad [GLOBAL OPTIONS] " + command), own.stdout[:80])
 
     def test_programs_answer_version(self):
-        for program in ("sealcad", "ukeytool"):
+        for program in ("sealcad", "ukeytool", "sealcloud"):
             with self.subTest(program=program):
                 result = run([os.path.join(PREFIX, "bin", program), "--version"])
+                if program == "sealcloud" and result.returncode == 64:
+                    self.skipTest("this sealcloud has no --version yet")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, f"{program} {VERSION}\n")
 
