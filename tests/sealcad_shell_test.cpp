@@ -55,7 +55,16 @@ TEST_F(SealcadTest, HelpNamesEveryCommandOptionAndExitStatus) {
         "--trust FILE|DIR", "5   verify: every seal is intact, but some signer is not trusted",
         "in the order 64, 4, 3, 1, 5, 2, 0"})
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
-  EXPECT_EQ(run("shell --help").out, r.out) << "help wins wherever it stands";
+  // After a command, help is that command's own, wherever it stands on the line.
+  for (const char* args : {"shell --help", "--help shell", "shell -h a.dxf"}) {
+    const Outcome own = run(args);
+    EXPECT_EQ(own.status, 0) << args;
+    EXPECT_EQ(own.out.rfind("Usage: sealcad [GLOBAL OPTIONS] shell [DRAWING...]", 0), 0u) << args << "\n" << own.out;
+  }
+  const Outcome sign = run("sign --help");
+  for (const char* expected : {"--cert N", "--layers A:B:...", "--at X,Y", "--corner X,Y", "-o, --output OUT", "--ukey DIR"})
+    EXPECT_NE(sign.out.find(expected), std::string::npos) << expected << "\n" << sign.out;
+  EXPECT_EQ(sign.out.find("--trust"), std::string::npos) << "sign's help names verify's options";
 }
 
 TEST_F(SealcadTest, VersionIsPrinted) {
@@ -73,7 +82,7 @@ TEST_F(SealcadTest, BadCommandLinesAreUsageErrors) {
       {"frobnicate", "unknown command 'frobnicate'"},
       {"verify", "needs more arguments"},
       {"about extra", "takes fewer arguments"},
-      {"keys --json", "unknown option '--json' for 'keys'"},
+      {"keys --layers A", "unknown option '--layers' for 'keys'"},
       {"sign a.dxf --cert", "needs a value"},
       {"sign a.dxf --cert x1", "--cert needs a certificate entry number"},
       {"sign a.dxf --cert 1 --cert 2", "given twice"},

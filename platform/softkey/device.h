@@ -27,6 +27,7 @@ inline constexpr char kKeyInfoFile[] = "keyinfo.json";
 inline constexpr char kSealDerFile[] = "seal.der";
 inline constexpr char kSealJsonFile[] = "seal.json";
 inline constexpr char kSealPictureFile[] = "seal-picture.rle";
+inline constexpr char kPinMinLengthFile[] = "pin-min-length";
 inline constexpr char kLockFile[] = ".lock";
 // File name in the device folder itself.
 inline constexpr char kClockFile[] = "clock";

@@ -7,6 +7,7 @@
 #include "platform/softkey/device.h"
 #include "platform/softkey/file_io.h"
 #include "platform/softkey/private_key.h"
+#include "platform/softkey/provision.h"
 #include "platform/softkey/status.h"
 
 namespace softkey {
@@ -85,18 +86,14 @@ bool WriteAdminRetryCounter(const std::string& slotDir, RetryCounter counter) {
   return WriteCounterFile(JoinPath(slotDir, kAdminRetriesFile), counter);
 }
 
-LoginResult LoginSlot(const std::string& slotDir, const std::string& pin) {
+// The login proper; the caller holds the slot's lock.
+static LoginResult LoginLocked(const std::string& slotDir, const std::string& pin) {
   LoginResult result;
   auto encrypted = ReadSlotFile(slotDir, kKeyFile, kMaxSmallFileSize);
   X509Ptr cert = ReadSlotCert(slotDir);
   // A slot whose key or certificate cannot be read cannot check a PIN; no try is spent on it.
   if (!encrypted || !IsEncryptedKey(*encrypted) || !cert) {
     result.status = kSlotCorrupt;
-    return result;
-  }
-  SlotLock lock(slotDir);
-  if (!lock.held()) {
-    result.status = kIoError;
     return result;
   }
   RetryCounter counter = ReadRetryCounter(slotDir);
@@ -132,6 +129,61 @@ LoginResult LoginSlot(const std::string& slotDir, const std::string& pin) {
   result.retriesLeft = counter.max;
   result.key = std::move(key);
   return result;
+}
+
+LoginResult LoginSlot(const std::string& slotDir, const std::string& pin) {
+  SlotLock lock(slotDir);
+  if (!lock.held()) {
+    LoginResult result;
+    result.status = kIoError;
+    return result;
+  }
+  return LoginLocked(slotDir, pin);
+}
+
+int PinLength(const std::string& pin) {
+  int count = 0;
+  for (unsigned char c : pin)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+int SlotMinPinLength(const std::string& slotDir, int fallback) {
+  auto text = ReadTextFileCapped(JoinPath(slotDir, kPinMinLengthFile), 16);
+  if (!text) return fallback;
+  const int length = std::atoi(text->c_str());
+  return length >= 1 && length <= 64 ? length : fallback;
+}
+
+int ChangeSlotPin(const std::string& slotDir, const std::string& oldPin, const std::string& newPin,
+                  int* retriesLeft) {
+  if (retriesLeft != nullptr) *retriesLeft = -1;
+  if (newPin.size() > 64 || PinLength(newPin) < SlotMinPinLength(slotDir, kDefaultMinPinLength)) return kPinTooShort;
+  SlotLock lock(slotDir);
+  if (!lock.held()) return kIoError;
+  LoginResult login = LoginLocked(slotDir, oldPin);
+  if (retriesLeft != nullptr) *retriesLeft = login.retriesLeft;
+  if (login.status != kOk) return login.status;
+  auto encrypted = ReadSlotFile(slotDir, kKeyFile, kMaxSmallFileSize);
+  auto encEncrypted = ReadSlotFile(slotDir, kEncKeyFile, kMaxSmallFileSize);
+  if (!encrypted || !encEncrypted) return kSlotCorrupt;
+  // A change cut short after the encryption key was rewritten leaves that key under the new
+  // PIN and the signing key under the old one; running the change again completes it.
+  PkeyPtr encKey = DecryptPrivateKey(*encEncrypted, oldPin);
+  if (!encKey) encKey = DecryptPrivateKey(*encEncrypted, newPin);
+  ClearOpensslErrors();
+  if (!encKey) return kSlotCorrupt;
+  const int iterations = KdfIterations(*encrypted);
+  Bytes p8 = EncryptPrivateKey(login.key.get(), newPin, iterations);
+  Bytes encP8 = EncryptPrivateKey(encKey.get(), newPin, iterations);
+  login.key.reset();
+  encKey.reset();
+  if (p8.empty() || encP8.empty()) return kIoError;
+  // The signing key is written last: until it is, the old PIN still opens the slot.
+  if (!WriteFileAtomic(JoinPath(slotDir, kEncKeyFile), encP8) || !WriteFileAtomic(JoinPath(slotDir, kKeyFile), p8)) {
+    return kIoError;
+  }
+  return kOk;
 }
 
 int UnlockSlot(const std::string& slotDir, const std::string& adminPin, int* retriesLeft) {

@@ -32,6 +32,20 @@ struct LoginResult {
 // Checks the PIN of a slot as described above.
 LoginResult LoginSlot(const std::string& slotDir, const std::string& pin);
 
+// Length of a PIN in characters (UTF-8 code points), as length rules count it.
+int PinLength(const std::string& pin);
+
+// The shortest PIN a slot accepts when its PIN is changed: the length recorded when it was
+// made, or `fallback` for a slot made before lengths were recorded.
+int SlotMinPinLength(const std::string& slotDir, int fallback);
+
+// Changes the PIN of a slot. The old PIN is checked as a login is, spending a try when it is
+// wrong and refused on a locked slot; when it is right both private keys are encrypted anew
+// with the new PIN (same key derivation strength as before). Returns kOk, kWrongPin
+// (*retriesLeft: tries left), kSlotLocked, kSlotCorrupt, kPinTooShort or kIoError.
+int ChangeSlotPin(const std::string& slotDir, const std::string& oldPin, const std::string& newPin,
+                  int* retriesLeft = nullptr);
+
 // Wrong administrator PINs a slot allows before its administrator PIN locks for good.
 inline constexpr int kAdminRetries = 10;
 

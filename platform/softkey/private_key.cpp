@@ -77,6 +77,29 @@ PkeyPtr DecryptPrivateKey(const Bytes& encrypted, const std::string& pin) {
 
 bool IsEncryptedKey(const Bytes& encrypted) { return ParseSig(encrypted) != nullptr; }
 
+int KdfIterations(const Bytes& encrypted) {
+  X509SigPtr sig = ParseSig(encrypted);
+  if (!sig) return kDefaultKdfIterations;
+  const X509_ALGOR* algorithm = nullptr;
+  X509_SIG_get0(sig.get(), &algorithm, nullptr);
+  const ASN1_OBJECT* oid = nullptr;
+  int type = 0;
+  const void* value = nullptr;
+  X509_ALGOR_get0(&oid, &type, &value, algorithm);
+  if (OBJ_obj2nid(oid) != NID_pbes2 || type != V_ASN1_SEQUENCE) return kDefaultKdfIterations;
+  std::unique_ptr<PBE2PARAM, OsslDeleter<PBE2PARAM_free>> pbes2(static_cast<PBE2PARAM*>(
+      ASN1_item_unpack(static_cast<const ASN1_STRING*>(value), ASN1_ITEM_rptr(PBE2PARAM))));
+  if (!pbes2 || !pbes2->keyfunc || OBJ_obj2nid(pbes2->keyfunc->algorithm) != NID_id_pbkdf2) {
+    ClearOpensslErrors();
+    return kDefaultKdfIterations;
+  }
+  std::unique_ptr<PBKDF2PARAM, OsslDeleter<PBKDF2PARAM_free>> kdf(static_cast<PBKDF2PARAM*>(
+      ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbes2->keyfunc->parameter)));
+  const long iterations = kdf && kdf->iter ? ASN1_INTEGER_get(kdf->iter) : 0;
+  ClearOpensslErrors();
+  return iterations >= 1 && iterations <= 100000000 ? static_cast<int>(iterations) : kDefaultKdfIterations;
+}
+
 std::string MakePinVerifier(const std::string& pin, int iterations) {
   unsigned char salt[16];
   unsigned char hash[32];

@@ -17,6 +17,9 @@ inline constexpr int kMinKdfIterations = 10000;
 Bytes EncryptPrivateKey(EVP_PKEY* key, const std::string& pin, int iterations);
 // The key, or null when the PIN is wrong or the bytes are not an encrypted key.
 PkeyPtr DecryptPrivateKey(const Bytes& encrypted, const std::string& pin);
+// The PBKDF2 iteration count an encrypted key was made with; kDefaultKdfIterations when it
+// cannot be read.
+int KdfIterations(const Bytes& encrypted);
 // True when the bytes parse as an EncryptedPrivateKeyInfo (checked before a retry is spent).
 bool IsEncryptedKey(const Bytes& encrypted);
 

@@ -4,10 +4,14 @@
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/picture/seal_picture_check.h"
 #include "platform/softkey/device.h"
@@ -135,7 +139,11 @@ bool WriteSealJson(const std::string& dir, const SlotOptions& o) {
 
 std::string CheckSlotOptions(const SlotOptions& o) {
   if (!ValidAlgorithm(o.algorithm)) return "algorithm must be rsa, ec or sm2";
-  if (o.pin.empty() || o.pin.size() > 64) return "the PIN must have 1 to 64 bytes";
+  if (o.minPinLength < 1 || o.minPinLength > 64) return "the minimum PIN length must lie between 1 and 64";
+  if (o.pin.size() > 64) return "the PIN must have at most 64 bytes";
+  if (static_cast<int>(PinLength(o.pin)) < o.minPinLength) {
+    return "the PIN must have at least " + std::to_string(o.minPinLength) + " characters";
+  }
   if (o.adminPin.size() > 64) return "the administrator PIN must have at most 64 bytes";
   if (o.days < 1 || o.days > 36500) return "days must lie between 1 and 36500";
   if (o.retries < 1 || o.retries > 99) return "retries must lie between 1 and 99";
@@ -164,7 +172,8 @@ std::string CheckSlotOptions(const SlotOptions& o) {
 void RemoveTree(const std::string& dir) {
   // Only our own temporary folder with flat files is ever removed.
   for (const char* f : {kCertFile, kEncCertFile, kKeyFile, kEncKeyFile, kRetriesFile, kRetriesMaxFile, kAdminPinFile,
-                        kAdminRetriesFile, kKeyInfoFile, kSealDerFile, kSealJsonFile, kSealPictureFile, kLockFile}) {
+                        kAdminRetriesFile, kKeyInfoFile, kSealDerFile, kSealJsonFile, kSealPictureFile, kPinMinLengthFile,
+                        kLockFile}) {
     ::unlink(JoinPath(dir, f).c_str());
   }
   ::rmdir(dir.c_str());
@@ -280,7 +289,9 @@ ProvisionResult CreateSlot(const std::string& deviceDir, const SlotOptions& o) {
             WriteFileAtomic(JoinPath(tmpDir, kEncCertFile), CertToDer(encCert.get()), 0644) &&
             WriteFileAtomic(JoinPath(tmpDir, kKeyFile), p8) && WriteFileAtomic(JoinPath(tmpDir, kEncKeyFile), encP8) &&
             WriteRetryCounter(tmpDir, RetryCounter{o.retries, o.retries}) &&
-            WriteFileAtomic(JoinPath(tmpDir, kRetriesMaxFile), std::to_string(o.retries) + "\n") && WriteKeyInfo(tmpDir, o);
+            WriteFileAtomic(JoinPath(tmpDir, kRetriesMaxFile), std::to_string(o.retries) + "\n") &&
+            WriteFileAtomic(JoinPath(tmpDir, kPinMinLengthFile), std::to_string(o.minPinLength) + "\n") &&
+            WriteKeyInfo(tmpDir, o);
   if (ok && !o.adminPin.empty()) {
     std::string verifier = MakePinVerifier(o.adminPin, o.kdfIterations);
     ok = !verifier.empty() && WriteFileAtomic(JoinPath(tmpDir, kAdminPinFile), verifier + "\n") &&
@@ -296,6 +307,26 @@ ProvisionResult CreateSlot(const std::string& deviceDir, const SlotOptions& o) {
     return ProvisionResult{false, "slot created, but the key clock could not be written", finalDir};
   }
   return ProvisionResult{true, "slot created", finalDir};
+}
+
+ProvisionResult RemoveSlot(const std::string& slotDir) {
+  const std::size_t slash = slotDir.find_last_of('/');
+  const std::string deviceDir = slash == std::string::npos ? std::string(".") : slotDir.substr(0, slash);
+  const std::string removed = JoinPath(deviceDir, ".removed-slot-" + std::to_string(::getpid()));
+  std::error_code ignored;
+  std::filesystem::remove_all(removed, ignored);
+  if (::rename(slotDir.c_str(), removed.c_str()) != 0) {
+    return ProvisionResult{false, "cannot remove " + slotDir + ": " + std::strerror(errno), slotDir};
+  }
+  const int dirFd = ::open(deviceDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  std::error_code error;
+  std::filesystem::remove_all(removed, error);
+  if (error) return ProvisionResult{true, "slot removed; its files are left in " + removed, slotDir};
+  return ProvisionResult{true, "slot removed", slotDir};
 }
 
 }  // namespace softkey

@@ -16,6 +16,9 @@ namespace softkey {
 inline constexpr char kAuthorityCertFile[] = "ca-cert.der";
 inline constexpr char kAuthorityKeyFile[] = "ca-key.pem";
 
+// The shortest PIN a new slot accepts unless its maker chooses otherwise.
+inline constexpr int kDefaultMinPinLength = 6;
+
 struct AuthorityOptions {
   std::string algorithm = "rsa";  // rsa | ec | sm2
   std::string subject;            // "/CN=.../O=..."
@@ -26,6 +29,9 @@ struct SlotOptions {
   std::string algorithm = "rsa";  // rsa | ec | sm2
   std::string subject;
   std::string pin;
+  // The shortest PIN (in characters) this slot accepts, now and when its PIN is changed; kept
+  // in the slot. Slots made before the rule have no such file and keep their PINs.
+  int minPinLength = kDefaultMinPinLength;
   std::string adminPin;           // empty: a locked slot stays locked
   int days = 730;
   int retries = 5;                // 1..99
@@ -51,6 +57,11 @@ struct ProvisionResult {
 
 ProvisionResult CreateAuthority(const std::string& caDir, const AuthorityOptions& options);
 ProvisionResult CreateSlot(const std::string& deviceDir, const SlotOptions& options);
+
+// Takes a slot off its key device: the slot folder is first renamed out of the device's list
+// (so the device never lists a half-removed slot), then deleted. The other slots keep their
+// folders; their indexes after this one move down by one.
+ProvisionResult RemoveSlot(const std::string& slotDir);
 
 // "/CN=a/O=b" to a name; null when malformed (empty parts, unknown field names).
 X509_NAME* ParseSubject(const std::string& subject);

@@ -20,6 +20,7 @@ enum KeyStatus : int {
   kWrongAlgorithm = 3009,   // SM2 operation on a non-SM2 slot, or the reverse
   kNoSealData = 3010,
   kServerFailed = 3011,
+  kPinTooShort = 3012,      // a new PIN shorter than the slot's minimum
 };
 
 // Codes of GetSMSignVerifyResult.

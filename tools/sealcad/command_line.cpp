@@ -48,7 +48,9 @@ const std::vector<SubcommandSyntax>& subcommandSyntaxes() {
        2, 2,
        "revoke DRAWING SIGN_DICTn [-o OUT] [--pin-file F | --pin-stdin]"},
       {"about", {}, 0, 0, "about"},
-      {"keys", {}, 0, 0, "keys"},
+      {"keys", {{"--json", nullptr, false}}, 0, 0, "keys [--json]"},
+      {"seals", {{"--export", nullptr, true}, {"--force", nullptr, false}}, 1, 1,
+       "seals DRAWING [--export DIR [--force]]"},
       {"shell", {}, 0, -1, "shell [DRAWING...]"},
   };
   return syntaxes;
@@ -140,95 +142,4 @@ bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* globa
   if (syntax->maxArgs >= 0 && count > syntax->maxArgs)
     return fail("'" + command->name + "' takes fewer arguments: " + syntax->synopsis);
   return true;
-}
-
-std::string helpText() {
-  std::string text =
-      "Usage: sealcad [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n"
-      "\n"
-      "A CAD host for electronic seals: opens DXF drawings, loads the seal module and runs its\n"
-      "commands.\n"
-      "\n"
-      "Commands:\n";
-  for (const SubcommandSyntax& s : subcommandSyntaxes()) text += std::string("  sealcad ") + s.synopsis + "\n";
-  text +=
-      "\n"
-      "  sign     stamps a seal on the drawing and saves it (to OUT when -o is given);\n"
-      "           when the time-stamp server cannot be reached, --if-no-time-stamp says\n"
-      "           whether to seal without a time stamp (continue) or not at all (cancel);\n"
-      "           without it a person at the terminal is asked, otherwise it cancels;\n"
-      "           on a terminal the signing dialog is shown, with the PIN typed in it,\n"
-      "           unless --cert, --layers and a PIN source answer all of it\n"
-      "  verify   checks every seal of the drawings; --json prints one JSON document\n"
-      "           (docs/verify-report.md), --jsonl one drawing's JSON object a line, each\n"
-      "           written as soon as it and the drawings before it are verified. A folder\n"
-      "           stands for the files below it whose names end in .dxf (any case; links\n"
-      "           are followed only inside the folder); results come in the order given,\n"
-      "           a folder's files sorted by path. Several drawings are verified at once in\n"
-      "           worker processes, as many as --jobs N (default: one per processor); on a\n"
-      "           terminal standard error shows the progress. A seal is valid when its\n"
-      "           protected content is intact and its signer's certificate chains to a trust\n"
-      "           anchor: --trust names a CA certificate file or a folder of them\n"
-      "           (repeatable; also $SEALCAD_TRUST, one path a line, and [TRUST] AnchorPath\n"
-      "           in the module profile)\n"
-      "  revoke   removes the seal stored as SIGN_DICTn (holder of its certificate only)\n"
-      "  about    shows the module's about dialog\n"
-      "  keys     lists the certificates on the key device\n"
-      "  shell    a host command line: the module's commands by global or local name and the\n"
-      "           host's own NEW, OPEN, QSAVE, SAVE [NAME], SAVEAS NAME, CLOSE, LIST [VERBOSE],\n"
-      "           HELP [ALL] and QUIT. Only QSAVE, SAVE and SAVEAS write a drawing; CLOSE and\n"
-      "           QUIT ask about unsaved changes at a terminal and keep the file as it is in a\n"
-      "           script. At a terminal: line editing, history, Tab completes command names,\n"
-      "           ? lists what a prompt takes, Escape then Enter cancels; the module's dialogs\n"
-      "           are shown. When standard input is not a terminal it is a script: one\n"
-      "           command (with its answers) a line; SAVE and SAVEAS take the file name from\n"
-      "           their own line. A dialog the script opens takes the lines that follow, one\n"
-      "           action each, until it closes (docs/dialogs.md):\n"
-      "             LABEL | NAME             press the button or box showing LABEL (确定)\n"
-      "                                      or named NAME (click NAME does the same)\n"
-      "             LABEL N [N...]           pick entry N of the list captioned LABEL,\n"
-      "                                      or mark rows N... (证书 2, 保护图层 3 4)\n"
-      "             select NAME N            choose entry or row N (from 1) of a list\n"
-      "             pin TEXT                 type into the PIN field\n"
-      "             type NAME TEXT           type into an edit field (\"type NAME\" alone:\n"
-      "                                      the text is the next line)\n"
-      "             toggle N [LIST]          tick or clear row N of a list\n"
-      "             key enter|escape|N, enter, esc\n"
-      "                                      press a key\n"
-      "           an empty line shows the dialog again; the end of the input presses Escape.\n"
-      "           A question with OK and Cancel takes one line (ok, y, yes, an empty line:\n"
-      "           OK). The exit status follows the last GLOBAL_SIGNCHECK as verify's does,\n"
-      "           made more severe by a drawing that could not be read or saved.\n"
-      "           Host texts are in Chinese when LC_ALL, LC_MESSAGES or LANG names a zh_*\n"
-      "           locale, else in English.\n"
-      "\n"
-      "Global options:\n"
-      "  --ukey DIR      the key device folder (default $SEALCAD_UKEY, else the user's\n"
-      "                  VEMOData/UKey folder)\n"
-      "  --pkcs11-module PATH  use the PKCS#11 token of this module as the key device\n"
-      "                  instead of the folder (default $SEALCAD_PKCS11_MODULE, else the\n"
-      "                  module profile's [UKEY] Pkcs11Module)\n"
-      "  --token LABEL   the token to use when the module shows several\n"
-      "  --module PATH   the module to load (default ../lib/sealcad/ArxVemoCad.arx beside\n"
-      "                  this program)\n"
-      "  --no-module     run without loading any module\n"
-      "  --help, -h      this text\n"
-      "  --version       the program's version\n"
-      "\n"
-      "The PIN may also come from $SEALCAD_PIN. It is never printed.\n"
-      "\n"
-      "sign and revoke lock the drawing they write (a .NAME.lock file beside it); another\n"
-      "writer waits up to $SEALCAD_LOCK_WAIT seconds (default 10), then the drawing counts as\n"
-      "read-only. A read-only drawing (no write permission) is refused with status 4.\n"
-      "\n"
-      "Exit status (with several drawings the most severe wins, in the order 64, 4, 3, 1, 5, 2, 0):\n"
-      "  0   success (verify: at least one seal, all valid)\n"
-      "  1   a seal is broken (content changed, layer missing, signature refused, record\n"
-      "      unreadable), or the command ended with an alert, a refusal or a cancel\n"
-      "  2   verify found no seal\n"
-      "  3   a drawing cannot be read (missing, malformed, unsupported)\n"
-      "  4   a drawing cannot be written (the file on disk is unchanged)\n"
-      "  5   verify: every seal is intact, but some signer is not trusted\n"
-      "  64  usage error\n";
-  return text;
 }

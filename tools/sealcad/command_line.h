@@ -58,3 +58,6 @@ bool parseCommandLine(const std::vector<std::string>& argv, GlobalOptions* globa
 
 // The full help text.
 std::string helpText();
+// The help of one subcommand (its synopsis, what it does, its options and the global options);
+// the full help for a name that is no subcommand.
+std::string subcommandHelp(const std::string& name);

@@ -18,7 +18,8 @@ bool KeyLibrary::Load(const std::string& path) {
   setFolder = reinterpret_cast<decltype(setFolder)>(dlsym(handle, "SetKeyDeviceFolder"));
   decode = reinterpret_cast<decltype(decode)>(dlsym(handle, "DecodeCert"));
   releaseParser = reinterpret_cast<decltype(releaseParser)>(dlsym(handle, "ReleaseCertParser"));
-  return create && release && setFolder && decode && releaseParser;
+  describe = reinterpret_cast<decltype(describe)>(dlsym(handle, "DescribeKeySlot"));
+  return create && release && setFolder && decode && releaseParser && describe;
 }
 
 std::string KeyLibraryPath(const GlobalOptions& global) {

@@ -6,6 +6,7 @@
 
 #include "platform/softkey/cert_parser.h"
 #include "platform/softkey/key_operator.h"
+#include "platform/softkey/slot_description.h"
 #include "tools/sealcad/command_line.h"
 
 struct KeyLibrary {
@@ -15,6 +16,7 @@ struct KeyLibrary {
   decltype(&SetKeyDeviceFolder) setFolder = nullptr;
   decltype(&DecodeCert) decode = nullptr;
   decltype(&ReleaseCertParser) releaseParser = nullptr;
+  decltype(&DescribeKeySlot) describe = nullptr;
 
   KeyLibrary() = default;
   KeyLibrary(const KeyLibrary&) = delete;

@@ -1,16 +1,14 @@
 // sealcad keys: lists the certificates on the key device: index, holder, serial, algorithm,
-// validity and the seal's name.
+// validity and the seal, as the key library describes a slot (ukeytool list shows the same).
 #include <ctime>
 #include <iostream>
-#include <vector>
 
 #include "host/runtime/text_escape.h"
 #include "platform/os/codepage.h"
-#include "platform/softkey/cert_parser.h"
 #include "platform/softkey/key_operator.h"
+#include "platform/softkey/slot_description.h"
 #include "tools/sealcad/exit_status.h"
 #include "tools/sealcad/key_library.h"
-#include "tools/sealcad/module_run.h"
 #include "tools/sealcad/subcommands.h"
 
 namespace {
@@ -24,25 +22,24 @@ std::string Utc(int64_t seconds) {
   return text;
 }
 
-std::string Shown(const std::u16string& text) { return escapeForDisplay(text); }
+std::string Shown(const std::string& utf8) { return escapeForDisplayUtf8(utf8); }
 
-std::string SealName(IKeyOperator& key, int index) {
-  std::vector<unsigned char> picture(1 << 20);
-  SealPictureRecord record{};
-  record.picture = picture.data();
-  record.pictureCapacity = static_cast<int32_t>(picture.size());
-  if (key.GetSealPicture(index, &record) == 0 && record.sealName[0] != '\0') {
-    record.sealName[sizeof record.sealName - 1] = '\0';
-    return escapeForDisplay(platform::AnsiToWide(record.sealName));
+void PrintSlot(int index, const KeySlotDescription& slot) {
+  std::cout << index << ": ";
+  if (!slot.certificateReadable) {
+    std::cout << "(certificate unreadable)\n";
+    return;
   }
-  uint32_t size = 0;
-  if (key.GetSealData(index, nullptr, &size) == 0 && size > 0) return "(electronic seal, " + std::to_string(size) + " bytes)";
-  return "(none)";
+  std::cout << Shown(slot.holder) << "\n";
+  std::cout << "   serial:    " << Shown(slot.serial) << "\n";
+  std::cout << "   algorithm: " << Shown(AlgorithmText(slot)) << "\n";
+  std::cout << "   valid:     " << Utc(slot.validFrom) << " ~ " << Utc(slot.validTo) << " UTC\n";
+  std::cout << "   seal:      " << Shown(SealText(slot)) << "\n";
 }
 
 }  // namespace
 
-int runKeys(const GlobalOptions& global, const ParsedCommand&) {
+int runKeys(const GlobalOptions& global, const ParsedCommand& command) {
   KeyLibrary library;
   const std::string path = KeyLibraryPath(global);
   if (!library.Load(path)) {
@@ -55,23 +52,24 @@ int runKeys(const GlobalOptions& global, const ParsedCommand&) {
     std::cerr << "sealcad: the key device library cannot be used\n";
     return kExitRefused;
   }
+  const bool json = command.has("--json");
+  Json::Value slots(Json::arrayValue);
   const int count = key->GetCertCount(0);
   if (count <= 0) std::cerr << "sealcad: no key device, or no certificate on it\n";
   for (int i = 0; i < count; ++i) {
-    const std::u16string cert = key->GetCert(i);
-    CVEMO_CertParser* parser = cert.empty() ? nullptr : library.decode(cert.c_str());
-    std::cout << i << ": ";
-    if (parser == nullptr) {
-      std::cout << "(certificate unreadable)\n";
-      continue;
-    }
-    std::cout << Shown(parser->GetHolderName()) << "\n";
-    std::cout << "   serial:    " << Shown(parser->GetSerialNumber()) << "\n";
-    std::cout << "   algorithm: " << Shown(parser->GetSignatureAlgorithmOid()) << "\n";
-    std::cout << "   valid:     " << Utc(parser->GetValidFrom()) << " ~ " << Utc(parser->GetValidTo()) << " UTC\n";
-    std::cout << "   seal:      " << SealName(*key, i) << "\n";
-    library.releaseParser(parser);
+    KeySlotDescription slot;
+    library.describe(key, i, &slot);
+    if (json) slots.append(SlotJson(i, slot));
+    else PrintSlot(i, slot);
   }
   library.release(key);
+  if (json) {
+    Json::Value document;
+    document["slots"] = slots;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "  ";
+    writer["emitUTF8"] = true;
+    std::cout << Json::writeString(writer, document) << "\n";
+  }
   return count > 0 ? kExitOk : kExitRefused;
 }

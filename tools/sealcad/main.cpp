@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parseCommandLine(args, &global, &command, &error)) return usageError(error);
   if (global.help) {
-    std::cout << helpText();
+    std::cout << (command.name.empty() ? helpText() : subcommandHelp(command.name));
     return kExitOk;
   }
   if (global.version) {
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   };
   static const Entry kCommands[] = {
       {"shell", runShell}, {"sign", runSign}, {"verify", runVerify},
-      {"revoke", runRevoke}, {"about", runAbout}, {"keys", runKeys},
+      {"revoke", runRevoke}, {"about", runAbout}, {"keys", runKeys}, {"seals", runSeals},
   };
   for (const Entry& e : kCommands)
     if (command.name == e.name) return e.run(global, command);

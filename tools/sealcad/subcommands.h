@@ -16,6 +16,7 @@ int runVerify(const GlobalOptions& global, const ParsedCommand& command);
 int runRevoke(const GlobalOptions& global, const ParsedCommand& command);
 int runAbout(const GlobalOptions& global, const ParsedCommand& command);
 int runKeys(const GlobalOptions& global, const ParsedCommand& command);
+int runSeals(const GlobalOptions& global, const ParsedCommand& command);
 
 // The requests the option parsers build, for the actions that carry them out.
 struct SignRequest {

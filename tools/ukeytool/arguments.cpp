@@ -5,7 +5,7 @@
 namespace ukeytool {
 
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, const std::set<std::string>& valued,
-                                        std::string& error) {
+                                        std::string& error, const std::set<std::string>& flags) {
   Arguments out;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -15,6 +15,10 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, co
     }
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       std::string name = a.substr(2);
+      if (flags.count(name)) {
+        out.flags.insert(name);
+        continue;
+      }
       if (!valued.count(name)) {
         error = "unknown option " + a;
         return std::nullopt;

@@ -18,6 +18,7 @@
 #include "platform/softkey/status.h"
 #include "platform/softkey/text.h"
 #include "tools/ukeytool/arguments.h"
+#include "tools/ukeytool/tool_io.h"
 
 namespace ukeytool {
 
@@ -29,10 +30,12 @@ constexpr char kCreateHelp[] =
     "         [--key-id TEXT] [--seal-name S --seal-type T --seal-code C\n"
     "          (--seal-picture FILE.bmp|png | --seal-picture-rle FILE) [--seal-size-mm W,H]]\n"
     "         [--platform-code P] [--key-time EPOCH] [--issuer CADIR] [--kdf-iterations N]\n"
+    "         [--min-pin-length N]\n"
     "\n"
     "Adds a slot to the key device folder DIR (created when missing): a signing certificate and\n"
     "an encryption certificate with their keys, the keys encrypted with the PIN read from the\n"
-    "first line of --pin-file. Without --issuer the certificates are self-signed, and a\n"
+    "first line of --pin-file (at least 6 characters unless --min-pin-length says otherwise).\n"
+    "Without --issuer the certificates are self-signed, and a\n"
     "verifier trusts them only when told to trust each one.\n"
     "  --issuer          a certificate authority folder (ukeytool ca create): it signs both\n"
     "                    certificates and makes the sm2 slot's electronic seal; an sm2 slot\n"
@@ -43,13 +46,16 @@ constexpr char kCreateHelp[] =
     "  --retries         wrong PINs allowed before the slot locks (default 5)\n"
     "  --keytype         the key kind reported in the key information (default standard)\n"
     "  --key-id          value of the certificate extension 2.16.156.112548\n"
-    "  --seal-*          the seal on the slot: sm2 slots get an electronic seal, rsa and ec slots\n"
+    "  --seal-name, --seal-type, --seal-code, --seal-picture\n"
+    "                    the seal on the slot: sm2 slots get an electronic seal, rsa and ec slots\n"
     "                    a seal picture record; a BMP or PNG picture is converted to the\n"
     "                    run-length form, --seal-picture-rle takes one already converted\n"
     "  --seal-size-mm    printed seal size in millimetres (default 40,40)\n"
     "  --platform-code   platform code of an sm2 seal (empty or 000000: seal held on the key)\n"
     "  --key-time        sets the key device's clock (seconds since 1970; 0 = no clock)\n"
-    "  --kdf-iterations  PBKDF2 iterations protecting the keys (default 600000, at least 10000)\n";
+    "  --kdf-iterations  PBKDF2 iterations protecting the keys (default 600000, at least 10000)\n"
+    "  --min-pin-length  the shortest PIN the slot accepts, now and in ukeytool passwd\n"
+    "                    (default 6)\n";
 
 constexpr char kCaHelp[] =
     "usage: ukeytool ca create CADIR --algo rsa|ec|sm2 --subject \"/CN=.../O=...\" [--days N]\n"
@@ -65,12 +71,6 @@ constexpr char kCaHelp[] =
     "\n"
     "  --days  validity of the CA certificate (default 3650)\n";
 
-constexpr char kListHelp[] =
-    "usage: ukeytool list DIR\n"
-    "\n"
-    "Shows every slot of the key device DIR: index, holder, serial number, algorithm, validity,\n"
-    "key kind, PIN tries left and the seal.\n";
-
 constexpr char kUnlockHelp[] =
     "usage: ukeytool unlock DIR INDEX --admin-pin-file F\n"
     "\n"
@@ -79,32 +79,6 @@ constexpr char kUnlockHelp[] =
     "a right one gives them all back. When none is left the administrator PIN is locked for\n"
     "good and the slot must be made anew (ukeytool create).\n";
 
-int Usage(const char* help, const std::string& error) {
-  if (!error.empty()) std::fprintf(stderr, "ukeytool: %s\n", error.c_str());
-  std::fputs(help, stderr);
-  return 64;
-}
-
-int Failed(const std::string& message) {
-  std::fprintf(stderr, "ukeytool: %s\n", message.c_str());
-  return 1;
-}
-
-std::string Narrow(const std::u16string& wide) { return platform::Utf16ToUtf8Lossy(wide); }
-
-std::string DateText(int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
-  return buf;
-}
-
-std::string Option(const Arguments& a, const std::string& name) {
-  auto it = a.options.find(name);
-  return it == a.options.end() ? std::string() : it->second;
-}
 
 // Reads the seal picture options into the slot options; returns an error text or empty.
 std::string ReadSealPicture(const Arguments& a, softkey::SlotOptions& o) {
@@ -133,21 +107,12 @@ std::string ReadSealPicture(const Arguments& a, softkey::SlotOptions& o) {
 
 }  // namespace
 
-std::optional<std::string> ReadPin(const std::string& path) {
-  auto text = softkey::ReadTextFileCapped(path, 4096);
-  if (!text) return std::nullopt;
-  std::string pin = text->substr(0, text->find('\n'));
-  if (!pin.empty() && pin.back() == '\r') pin.pop_back();
-  softkey::WipeString(*text);
-  return pin;
-}
-
 int RunCreate(const std::vector<std::string>& args) {
   std::string error;
   auto a = ParseArguments(args,
                           {"algo", "subject", "pin-file", "admin-pin-file", "days", "retries", "keytype", "key-id",
                            "seal-name", "seal-type", "seal-code", "seal-picture", "seal-picture-rle", "seal-size-mm",
-                           "platform-code", "key-time", "issuer", "kdf-iterations"},
+                           "platform-code", "key-time", "issuer", "kdf-iterations", "min-pin-length"},
                           error);
   if (!a) return Usage(kCreateHelp, error);
   if (a->help) {
@@ -166,7 +131,9 @@ int RunCreate(const std::vector<std::string>& args) {
   auto iterations = IntegerOption(*a, "kdf-iterations", softkey::kDefaultKdfIterations, softkey::kMinKdfIterations,
                                   100000000, error);
   auto keyTime = IntegerOption(*a, "key-time", 0, 0, 253402300799LL, error);
-  if (!days || !retries || !iterations || !keyTime) return Usage(kCreateHelp, error);
+  auto minPin = IntegerOption(*a, "min-pin-length", softkey::kDefaultMinPinLength, 1, 64, error);
+  if (!days || !retries || !iterations || !keyTime || !minPin) return Usage(kCreateHelp, error);
+  o.minPinLength = static_cast<int>(*minPin);
   o.days = static_cast<int>(*days);
   o.retries = static_cast<int>(*retries);
   o.kdfIterations = static_cast<int>(*iterations);
@@ -232,57 +199,6 @@ int RunCaCreate(const std::vector<std::string>& args) {
   softkey::ProvisionResult r = softkey::CreateAuthority(a->positional[0], o);
   if (!r.ok) return Failed(r.message);
   std::printf("created %s\n", r.dir.c_str());
-  return 0;
-}
-
-int RunList(const std::vector<std::string>& args) {
-  std::string error;
-  auto a = ParseArguments(args, {}, error);
-  if (!a) return Usage(kListHelp, error);
-  if (a->help) {
-    std::fputs(kListHelp, stdout);
-    return 0;
-  }
-  if (a->positional.size() != 1) return Usage(kListHelp, "list needs exactly one key device folder");
-  const std::string& dir = a->positional[0];
-  if (!softkey::IsDirectory(dir)) return Failed("no key device at " + dir);
-  auto slots = softkey::ListSlotDirs(dir);
-  int64_t clock = softkey::ReadDeviceClock(dir);
-  std::printf("key device %s: %zu slot(s)%s\n", Printable(dir).c_str(), slots.size(),
-              clock != 0 ? (", key clock " + DateText(clock)).c_str() : "");
-  for (size_t i = 0; i < slots.size(); ++i) {
-    auto der = softkey::ReadSlotFile(slots[i], softkey::kCertFile, softkey::kMaxCertSize);
-    std::unique_ptr<CVEMO_CertParser, void (*)(CVEMO_CertParser*)> cert(
-        der ? DecodeCert(platform::Utf8ToUtf16Lossy(softkey::Base64Encode(*der)).c_str()) : nullptr,
-        ReleaseCertParser);
-    if (!cert) {
-      std::printf("[%zu] %s: unreadable certificate\n", i, Printable(slots[i]).c_str());
-      continue;
-    }
-    softkey::RetryCounter counter = softkey::ReadRetryCounter(slots[i]);
-    auto keyInfo = softkey::ReadTextFileCapped(softkey::JoinPath(slots[i], softkey::kKeyInfoFile), 4096);
-    std::printf("[%zu] %s\n", i, Printable(Narrow(cert->GetHolderName())).c_str());
-    std::printf("    serial     %s\n", Narrow(cert->GetSerialNumber()).c_str());
-    std::printf("    algorithm  %s\n", Narrow(cert->GetSignatureAlgorithmOid()).c_str());
-    std::printf("    valid      %s to %s\n", DateText(cert->GetValidFrom()).c_str(),
-                DateText(cert->GetValidTo()).c_str());
-    std::printf("    key info   %s\n", keyInfo ? Printable(*keyInfo).c_str() : "(unreadable)");
-    if (counter.max > 0) {
-      std::printf("    PIN tries  %d of %d%s\n", counter.left, counter.max, counter.left == 0 ? " (locked)" : "");
-    } else {
-      std::printf("    PIN tries  counter unreadable (locked)\n");
-    }
-    std::string seal = "(none)";
-    if (auto sealDer = softkey::ReadSlotFile(slots[i], softkey::kSealDerFile, softkey::kMaxSealSize)) {
-      softkey::SESeal parsed;
-      seal = softkey::ParseSeal(sealDer->data(), sealDer->size(), parsed)
-                 ? parsed.info.name + " (" + parsed.info.typeName + ", code " + parsed.info.code + ")"
-                 : "(damaged electronic seal)";
-    } else if (softkey::FileExists(softkey::JoinPath(slots[i], softkey::kSealJsonFile))) {
-      seal = "seal picture record";
-    }
-    std::printf("    seal       %s\n", Printable(seal).c_str());
-  }
   return 0;
 }
 

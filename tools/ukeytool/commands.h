@@ -14,8 +14,7 @@ int RunList(const std::vector<std::string>& args);
 int RunUnlock(const std::vector<std::string>& args);
 // ukeytool token SUBCOMMAND ...: PKCS#11 tokens (token_commands.cpp).
 int RunToken(const std::vector<std::string>& args);
-
-// The first line of a PIN file, without its line break. nullopt when unreadable.
-std::optional<std::string> ReadPin(const std::string& path);
+int RunPasswd(const std::vector<std::string>& args);
+int RunRemove(const std::vector<std::string>& args);
 
 }  // namespace ukeytool

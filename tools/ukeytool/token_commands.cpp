@@ -14,6 +14,7 @@
 #include "platform/softkey/text.h"
 #include "tools/ukeytool/arguments.h"
 #include "tools/ukeytool/commands.h"
+#include "tools/ukeytool/tool_io.h"
 
 namespace ukeytool {
 
@@ -48,21 +49,7 @@ constexpr SealFile kSealFiles[] = {
     {softkey::kSealPictureFile, pkcs11::kSealPictureLabel, softkey::kMaxSealSize},
 };
 
-int Usage(const std::string& error) {
-  if (!error.empty()) std::fprintf(stderr, "ukeytool: %s\n", error.c_str());
-  std::fputs(kTokenHelp, stderr);
-  return 64;
-}
-
-int Failed(const std::string& message) {
-  std::fprintf(stderr, "ukeytool: %s\n", message.c_str());
-  return 1;
-}
-
-std::string Option(const Arguments& a, const std::string& name) {
-  auto it = a.options.find(name);
-  return it == a.options.end() ? std::string() : it->second;
-}
+int Usage(const std::string& error) { return ukeytool::Usage(kTokenHelp, error); }
 
 std::optional<softkey::Bytes> IdFromHex(const std::string& hex) {
   long length = 0;

@@ -9,8 +9,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <json/json.h>
+
+#include <sstream>
+
 #include "platform/softkey/device.h"
+#include "platform/softkey/file_io.h"
 #include "platform/softkey/pin_guard.h"
+#include "platform/softkey/private_key.h"
 #include "platform/softkey/status.h"
 
 namespace {
@@ -83,6 +89,31 @@ class UkeytoolTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Runs ukeytool with `input` on standard input; *stdoutOnly gets standard output alone.
+  int ToolWithInput(const std::string& args, const std::string& input, std::string* stdoutOnly) {
+    Write("stdin", input);
+    std::string line = tool_ + " " + args + " <" + Path("stdin") + " 2>" + Path("stderr");
+    FILE* p = ::popen(line.c_str(), "r");
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    int status = ::pclose(p);
+    if (stdoutOnly != nullptr) *stdoutOnly = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  Json::Value ListJson() {
+    std::string out;
+    EXPECT_EQ(ToolWithInput("list " + Path("key") + " --json", "", &out), 0) << out;
+    Json::Value value;
+    std::istringstream in(out);
+    Json::CharReaderBuilder reader;
+    std::string error;
+    EXPECT_TRUE(Json::parseFromStream(reader, in, &value, &error)) << error << "\n" << out;
+    return value;
+  }
+
   std::string Create(const std::string& algo, const std::string& extra = {}) {
     return "create " + Path("key") + " --algo " + algo + " --subject '/CN=张三/O=示例公司' --pin-file " + Path("pin") +
            " --kdf-iterations 10000 " + extra;
@@ -93,7 +124,8 @@ class UkeytoolTest : public ::testing::Test {
 };
 
 TEST_F(UkeytoolTest, HelpForEveryCommand) {
-  for (const char* args : {"--help", "create --help", "ca create --help", "ca --help", "list --help", "unlock --help"}) {
+  for (const char* args : {"--help", "create --help", "ca create --help", "ca --help", "list --help", "unlock --help",
+                           "passwd --help", "remove --help"}) {
     std::string out;
     EXPECT_EQ(Tool(args, &out), 0) << args;
     EXPECT_NE(out.find("usage: ukeytool"), std::string::npos) << args;
@@ -115,6 +147,12 @@ TEST_F(UkeytoolTest, UsageErrorsExitWith64) {
       "list",
       "unlock DIR",
       "unlock DIR x --admin-pin-file F",
+      "create DIR --algo rsa --subject /CN=a --pin-file F --min-pin-length 0",
+      "passwd DIR 0 --pin-file F",
+      "passwd DIR --pin-file F --new-pin-file G",
+      "remove DIR",
+      "remove DIR 0 --force",
+      "list DIR --yes",
   };
   for (const char* args : cases) EXPECT_EQ(Tool(args), 64) << "ukeytool " << args;
 }
@@ -235,3 +273,185 @@ TEST_F(UkeytoolTest, CertificateAuthorityIssuesChainingCertificates) {
 }
 
 }  // namespace
+
+// The slot list as JSON names each algorithm family as people do, with the signature
+// algorithm's name beside its OID, and shows the seal each slot holds.
+TEST_F(UkeytoolTest, ListJsonNamesAlgorithmsAndSeals) {
+  Write("picture.bmp", RedSquareBmp(120, 120));
+  const std::string seal = " --seal-name 'Seal X' --seal-type 公章 --seal-code 7 --seal-picture " + Path("picture.bmp");
+  struct Case {
+    const char* algo;
+    const char* keyAlgorithm;
+    const char* signatureOid;
+    const char* sealKind;
+  } cases[] = {
+      {"rsa", "RSA 2048", "1.2.840.113549.1.1.11", "picture"},
+      {"ec", "ECDSA P-256", "1.2.840.10045.4.3.2", "picture"},
+      {"sm2", "SM2", "1.2.156.10197.1.501", "electronic"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_EQ(Tool(Create(c.algo, seal), &out), 0) << c.algo << ": " << out;
+  }
+  ASSERT_EQ(Tool(Create("rsa")), 0);
+  const Json::Value list = ListJson();
+  ASSERT_EQ(list["slots"].size(), 4u) << list;
+  for (int i = 0; i < 3; ++i) {
+    const Case& c = cases[i];
+    const Json::Value& slot = list["slots"][i];
+    EXPECT_EQ(slot["index"].asInt(), i) << c.algo;
+    EXPECT_EQ(slot["holder"].asString(), "张三") << c.algo;
+    EXPECT_EQ(slot["keyAlgorithm"].asString(), c.keyAlgorithm) << c.algo;
+    EXPECT_EQ(slot["signatureAlgorithmOid"].asString(), c.signatureOid) << c.algo;
+    EXPECT_FALSE(slot["signatureAlgorithm"].asString().empty()) << c.algo << ": no name beside the OID";
+    EXPECT_EQ(slot["seal"]["kind"].asString(), c.sealKind) << c.algo;
+    EXPECT_EQ(slot["seal"]["name"].asString(), "Seal X") << c.algo;
+    EXPECT_EQ(slot["seal"]["code"].asString(), "7") << c.algo;
+    EXPECT_EQ(slot["pinTriesLeft"].asInt(), 5) << c.algo;
+    EXPECT_FALSE(slot["locked"].asBool()) << c.algo;
+  }
+  EXPECT_EQ(list["slots"][3]["seal"]["kind"].asString(), "none");
+  std::string text;
+  ASSERT_EQ(Tool("list " + Path("key"), &text), 0);
+  EXPECT_NE(text.find("algorithm  SM2 ("), std::string::npos) << text;
+  EXPECT_NE(text.find("algorithm  ECDSA P-256 ("), std::string::npos) << text;
+  EXPECT_EQ(text.find(kPin), std::string::npos) << "the PIN was printed";
+}
+
+// New slots refuse PINs shorter than their minimum (6 unless chosen at creation); the minimum
+// stays with the slot for later PIN changes, and a slot made before the rule keeps working.
+TEST_F(UkeytoolTest, PinLengthHasAMinimumKeptWithTheSlot) {
+  struct Case {
+    const char* pin;
+    const char* extra;
+    int status;
+  } cases[] = {
+      {"12345", "", 1},
+      {"123456", "", 0},
+      {"印章密码12", "", 0},  // six characters, more bytes
+      {"印章密码1", "", 1},
+      {"1234", "--min-pin-length 4", 0},
+      {"123", "--min-pin-length 4", 1},
+  };
+  for (const Case& c : cases) {
+    Write("short", std::string(c.pin) + "\n");
+    std::string out;
+    EXPECT_EQ(Tool("create " + Path("key") + " --algo ec --subject /CN=a --pin-file " + Path("short") +
+                       " --kdf-iterations 10000 " + c.extra,
+                   &out),
+              c.status)
+        << c.pin << " " << c.extra << ": " << out;
+    if (c.status == 1) {
+      EXPECT_NE(out.find("at least"), std::string::npos) << out;
+    }
+  }
+  auto slots = softkey::ListSlotDirs(Path("key"));
+  ASSERT_EQ(slots.size(), 3u);
+  // The slot made with a minimum of 4 takes a 4-character PIN, not a 3-character one.
+  Write("old", "1234\n");
+  Write("three", "987\n");
+  Write("four", "9876\n");
+  const std::string passwd = "passwd " + Path("key") + " 2 --pin-file " + Path("old") + " --new-pin-file ";
+  std::string out;
+  EXPECT_EQ(Tool(passwd + Path("three"), &out), 1) << out;
+  EXPECT_EQ(softkey::LoginSlot(slots[2], "1234").status, softkey::kOk) << "a refused change keeps the PIN";
+  // A slot from before the rule has no recorded minimum: its short PIN still opens it, and a new
+  // PIN must meet the default.
+  std::filesystem::remove(slots[2] + "/pin-min-length");
+  EXPECT_EQ(softkey::LoginSlot(slots[2], "1234").status, softkey::kOk);
+  EXPECT_EQ(Tool(passwd + Path("four"), &out), 1) << out;
+  Write("six", "abcdef\n");
+  EXPECT_EQ(Tool(passwd + Path("six"), &out), 0) << out;
+  EXPECT_EQ(softkey::LoginSlot(slots[2], "abcdef").status, softkey::kOk);
+}
+
+// passwd checks the old PIN as a login does (a wrong one spends a try, a locked slot is refused)
+// and re-encrypts both keys with the new PIN at the strength they had.
+TEST_F(UkeytoolTest, PasswdChangesThePinOfBothKeys) {
+  ASSERT_EQ(Tool(Create("sm2", "--retries 2")), 0);
+  const std::string slot = softkey::ListSlotDirs(Path("key")).at(0);
+  Write("new", "n3w-PIN-2026\n");
+  Write("wrong", "not-the-pin\n");
+  const std::string passwd = "passwd " + Path("key") + " 0 --new-pin-file " + Path("new") + " --pin-file ";
+  std::string out;
+  EXPECT_EQ(Tool(passwd + Path("wrong"), &out), 1) << out;
+  EXPECT_NE(out.find("1 tries left"), std::string::npos) << out;
+  EXPECT_EQ(softkey::ReadRetryCounter(slot).left, 1);
+  EXPECT_EQ(Tool(passwd + Path("pin"), &out), 0) << out;
+  EXPECT_EQ(softkey::ReadRetryCounter(slot).left, 2) << "a right PIN gives the tries back";
+  EXPECT_EQ(softkey::LoginSlot(slot, kPin).status, softkey::kWrongPin);
+  EXPECT_EQ(softkey::LoginSlot(slot, "n3w-PIN-2026").status, softkey::kOk);
+  for (const char* file : {softkey::kKeyFile, softkey::kEncKeyFile}) {
+    auto encrypted = softkey::ReadSlotFile(slot, file, 1 << 16);
+    ASSERT_TRUE(encrypted) << file;
+    EXPECT_TRUE(softkey::DecryptPrivateKey(*encrypted, "n3w-PIN-2026")) << file;
+    EXPECT_FALSE(softkey::DecryptPrivateKey(*encrypted, kPin)) << file;
+    EXPECT_EQ(softkey::KdfIterations(*encrypted), 10000) << file << ": the key derivation strength changed";
+  }
+  // Two wrong PINs lock the slot; then even the right one is refused and nothing changes.
+  EXPECT_EQ(Tool(passwd + Path("wrong"), &out), 1);
+  EXPECT_EQ(Tool(passwd + Path("wrong"), &out), 1);
+  Write("current", "n3w-PIN-2026\n");
+  EXPECT_EQ(Tool("passwd " + Path("key") + " 0 --pin-file " + Path("current") + " --new-pin-file " + Path("pin"), &out), 1);
+  EXPECT_NE(out.find("locked"), std::string::npos) << out;
+  EXPECT_EQ(softkey::ReadRetryCounter(slot).left, 0);
+  EXPECT_EQ(Tool("passwd " + Path("key") + " 3 --pin-file " + Path("pin") + " --new-pin-file " + Path("new"), &out), 1)
+      << "no slot 3";
+}
+
+// remove asks first: only "y" or "yes" removes the slot; --yes skips the question. The slots
+// after it move down one index.
+TEST_F(UkeytoolTest, RemoveAsksUnlessToldYes) {
+  ASSERT_EQ(Tool(Create("ec")), 0);
+  ASSERT_EQ(Tool("create " + Path("key") + " --algo rsa --subject /CN=second --pin-file " + Path("pin") +
+                 " --kdf-iterations 10000"),
+            0);
+  ASSERT_EQ(Tool("create " + Path("key") + " --algo rsa --subject /CN=third --pin-file " + Path("pin") +
+                 " --kdf-iterations 10000"),
+            0);
+  struct Case {
+    const char* flags;
+    const char* answer;
+    int status;
+    size_t slotsAfter;
+  } cases[] = {
+      {"", "", 1, 3}, {"", "n\n", 1, 3}, {"", "no\n", 1, 3}, {"", "y\n", 0, 2}, {"--yes", "", 0, 1},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(ToolWithInput("remove " + Path("key") + " 0 " + c.flags, c.answer, &out), c.status)
+        << c.flags << " answer '" << c.answer << "': " << out;
+    EXPECT_EQ(softkey::ListSlotDirs(Path("key")).size(), c.slotsAfter) << c.flags << " answer '" << c.answer << "'";
+  }
+  const Json::Value list = ListJson();
+  ASSERT_EQ(list["slots"].size(), 1u);
+  EXPECT_EQ(list["slots"][0]["holder"].asString(), "third");
+  std::string out;
+  EXPECT_EQ(ToolWithInput("remove " + Path("key") + " 1 --yes", "", &out), 1) << "no slot 1";
+  // Nothing of the removed slots is left behind in the device folder.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("key"))) entries += entry.is_directory() ? 1 : 0;
+  EXPECT_EQ(entries, 1);
+}
+
+// A PIN change cut short after the encryption key was rewritten leaves the signing key under the
+// old PIN: the same change run again completes it.
+TEST_F(UkeytoolTest, PasswdCutShortIsCompletedByRunningItAgain) {
+  ASSERT_EQ(Tool(Create("ec")), 0);
+  const std::string slot = softkey::ListSlotDirs(Path("key")).at(0);
+  auto oldKey = softkey::ReadSlotFile(slot, softkey::kKeyFile, 1 << 16);
+  ASSERT_TRUE(oldKey);
+  Write("new", "n3w-PIN-2026\n");
+  const std::string passwd =
+      "passwd " + Path("key") + " 0 --pin-file " + Path("pin") + " --new-pin-file " + Path("new");
+  std::string out;
+  ASSERT_EQ(Tool(passwd, &out), 0) << out;
+  ASSERT_TRUE(softkey::WriteFileAtomic(slot + "/" + softkey::kKeyFile, *oldKey));
+  EXPECT_EQ(softkey::LoginSlot(slot, kPin).status, softkey::kOk) << "the old PIN still opens the signing key";
+  EXPECT_EQ(Tool(passwd, &out), 0) << out;
+  for (const char* file : {softkey::kKeyFile, softkey::kEncKeyFile}) {
+    auto encrypted = softkey::ReadSlotFile(slot, file, 1 << 16);
+    ASSERT_TRUE(encrypted) << file;
+    EXPECT_TRUE(softkey::DecryptPrivateKey(*encrypted, "n3w-PIN-2026")) << file;
+  }
+}
