@@ -1,0 +1,85 @@
+#include "render/scene_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/testing/scene_fixture.h"
+
+namespace render {
+namespace {
+
+using testing::SceneFixture;
+
+TEST(BuildScene, EachEntityLandsWhereItsGeometrySays) {
+  SceneFixture f;
+  ASSERT_EQ(f.read, Acad::eOk) << testing::FixturePath();
+  struct Case {
+    const char* type;
+    const char* layer;
+    Box box;
+  };
+  const Case cases[] = {
+      {"LINE", "LINES", {0, 0, 10, 0}},
+      // bulge -1: a clockwise half circle from (20, 0) to (30, 0), over its chord
+      {"LWPOLYLINE", "SHAPES", {20, 0, 30, 5}},
+      {"CIRCLE", "SHAPES", {45, -5, 55, 5}},
+      {"ARC", "SHAPES", {70, 0, 75, 5}},
+      {"ELLIPSE", "SHAPES", {80, -5, 100, 5}},
+      // the block's line, base point taken off, scaled by 3 and turned a quarter
+      {"INSERT", "SHAPES", {100, 100, 100, 106}},
+      {"HATCH", "SHAPES", {0, -20, 10, -10}},
+  };
+  for (const Case& c : cases) {
+    const SceneEntity* e = f.find(c.type, c.layer);
+    ASSERT_NE(e, nullptr) << c.type;
+    EXPECT_NEAR(e->box.minX, c.box.minX, 1e-6) << c.type;
+    EXPECT_NEAR(e->box.minY, c.box.minY, 1e-6) << c.type;
+    EXPECT_NEAR(e->box.maxX, c.box.maxX, 1e-6) << c.type;
+    EXPECT_NEAR(e->box.maxY, c.box.maxY, 1e-6) << c.type;
+  }
+}
+
+TEST(BuildScene, ColoursTextsAndHiddenLayers) {
+  SceneFixture f;
+  ASSERT_EQ(f.read, Acad::eOk);
+  auto shapeOf = [&](const SceneEntity* e) -> const Shape* {
+    const std::uint32_t i = static_cast<std::uint32_t>(e - f.scene.entities.data());
+    for (const Shape& s : f.scene.shapes)
+      if (s.entity == i) return &s;
+    return nullptr;
+  };
+  // By layer (LINES is red), by block (the reference is yellow).
+  const Shape* line = shapeOf(f.find("LINE", "LINES"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->color, (Rgb{255, 0, 0}));
+  const Shape* insert = shapeOf(f.find("INSERT", "SHAPES"));
+  ASSERT_NE(insert, nullptr);
+  EXPECT_EQ(insert->color, (Rgb{255, 255, 0}));
+
+  const Shape* text = shapeOf(f.find("TEXT", "LINES"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, u"图纸 A1");
+  EXPECT_NEAR(text->frame.yy, 2.5, 1e-9);  // one text unit is the text's height
+  const Shape* mtext = shapeOf(f.find("MTEXT", "LINES"));
+  ASSERT_NE(mtext, nullptr);
+  EXPECT_EQ(mtext->text, u"first\nsecond");
+  EXPECT_EQ(mtext->alignY, 3);  // attached at its top left
+
+  const Shape* hatch = shapeOf(f.find("HATCH", "SHAPES"));
+  ASSERT_NE(hatch, nullptr);
+  EXPECT_EQ(hatch->kind, Shape::kFill);  // a solid hatch is filled, then outlined
+  ASSERT_NE(shapeOf(f.find("POINT", "LINES")), nullptr);
+
+  // The line on the layer that is off is in the list (its handle may be named) but draws nothing.
+  const SceneEntity* hidden = f.find("LINE", "HIDDEN");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_TRUE(hidden->box.empty());
+  EXPECT_EQ(shapeOf(hidden), nullptr);
+  EXPECT_EQ(f.scene.byHandle(hidden->handle), hidden);
+  EXPECT_LT(f.scene.extents.minX, 0.5);
+  EXPECT_GT(f.scene.extents.maxY, 105);
+}
+
+}  // namespace
+}  // namespace render
