@@ -17,8 +17,8 @@ namespace render {
 enum class ChangeKind { kAdded, kModified };
 
 // The marker colours of changed entities and the frame colours of seals.
-inline constexpr Rgb kAddedColor{0, 160, 80};
-inline constexpr Rgb kModifiedColor{230, 0, 200};
+inline constexpr Rgb kAddedColor{0, 190, 255};
+inline constexpr Rgb kModifiedColor{255, 110, 0};
 
 struct SealMarks {
   std::string name;                 // "SIGN_DICT0"

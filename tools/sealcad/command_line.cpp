@@ -40,6 +40,8 @@ const std::vector<SubcommandSyntax>& subcommandSyntaxes() {
        " [--if-no-time-stamp continue|cancel]"},
       {"verify", {{"--json", nullptr, false}, {"--trust", nullptr, true}}, 1, -1,
        "verify DRAWING... [--json] [--trust FILE|DIR]..."},
+      {"report", {{"--output", "-o", true}, {"--trust", nullptr, true}}, 1, 1,
+       "report DRAWING -o REPORT.html|REPORT.pdf [--trust FILE|DIR]..."},
       {"revoke",
        {{"--output", "-o", true}, {"--pin-file", nullptr, true}, {"--pin-stdin", nullptr, false}},
        2, 2,
@@ -158,6 +160,11 @@ std::string helpText() {
       "           intact and its signer's certificate chains to a trust anchor: --trust names\n"
       "           a CA certificate file or a folder of them (repeatable; also $SEALCAD_TRUST,\n"
       "           one path a line, and [TRUST] AnchorPath in the module profile)\n"
+      "  report   verifies the drawing as verify does and writes a report to look at: the\n"
+      "           drawing with each seal's place, its protected layers and the entities\n"
+      "           changed since signing marked, and each seal's verdicts; an HTML page (one\n"
+      "           file that needs nothing else to open) or a PDF file, by REPORT's extension\n"
+      "           (docs/report.md). The exit status is verify's\n"
       "  revoke   removes the seal stored as SIGN_DICTn (holder of its certificate only)\n"
       "  about    shows the module's about dialog\n"
       "  keys     lists the certificates on the key device\n"
