@@ -12,6 +12,11 @@ namespace render {
 namespace {
 
 constexpr double kLineWidth = 0.75;
+// Arcs whose radii are below this on the page are drawn through three of their points.
+constexpr double kTinyArc = 1.0;
+// The underlay of protected layers is laid on a grid of cells of this size (page units): its
+// cost then follows the page's size, not the number of entities.
+constexpr double kUnderlayCell = 4;
 // Texts are laid out at this font size and scaled to their height: Pango's metrics are made
 // for sizes of ordinary fonts, not for the fractions of a unit a text height can be.
 constexpr double kFontPixels = 100;
@@ -35,6 +40,13 @@ void AddPieces(cairo_t* cr, const Scene& scene, const Shape& s, const Affine& to
     const PathPiece& p = pieces[i];
     if (p.kind == PathPiece::kArc) {
       const Point2 c = toPage.apply(p.center), u = toPage.applyVector(p.u), v = toPage.applyVector(p.v);
+      if (std::hypot(u.x, u.y) < kTinyArc && std::hypot(v.x, v.y) < kTinyArc) {
+        // Smaller than a pixel: its end points and the middle of its sweep look the same.
+        const double tm = (p.t0 + p.t1) / 2;
+        for (double t : {p.t0, tm, p.t1})
+          cairo_line_to(cr, c.x + u.x * std::cos(t) + v.x * std::sin(t), c.y + u.y * std::cos(t) + v.y * std::sin(t));
+        continue;
+      }
       cairo_save(cr);
       const cairo_matrix_t m{u.x, u.y, v.x, v.y, c.x, c.y};
       if (std::fabs(u.x * v.y - u.y * v.x) < 1e-12) {
@@ -162,6 +174,80 @@ void PaintImage(cairo_t* cr, const Shape& s, const Affine& toPage) {
   cairo_restore(cr);
 }
 
+// Cells of the page that protected entities pass through.
+class Underlay {
+ public:
+  Underlay(double width, double height)
+      : columns_(static_cast<int>(width / kUnderlayCell) + 1), rows_(static_cast<int>(height / kUnderlayCell) + 1),
+        cells_(static_cast<std::size_t>(columns_) * rows_, 0) {}
+
+  void mark(Point2 p) {
+    const int x = static_cast<int>(p.x / kUnderlayCell), y = static_cast<int>(p.y / kUnderlayCell);
+    if (x >= 0 && y >= 0 && x < columns_ && y < rows_) cells_[static_cast<std::size_t>(y) * columns_ + x] = 1;
+  }
+  // Every cell along the segment a-b.
+  void markSegment(Point2 a, Point2 b) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const int steps = static_cast<int>(std::min(length / (kUnderlayCell / 2), 100000.0)) + 1;
+    for (int i = 0; i <= steps; ++i) {
+      const double t = static_cast<double>(i) / steps;
+      mark({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+  }
+  void markPieces(const PathPiece* pieces, std::uint32_t count, const Affine& toPage) {
+    Point2 at;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const PathPiece& p = pieces[i];
+      if (p.kind == PathPiece::kArc) {
+        const Point2 c = toPage.apply(p.center), u = toPage.applyVector(p.u), v = toPage.applyVector(p.v);
+        const double radius = std::max(std::hypot(u.x, u.y), std::hypot(v.x, v.y));
+        const int steps = std::clamp(static_cast<int>((p.t1 - p.t0) * radius / (kUnderlayCell / 2)), 1, 100000);
+        for (int k = 0; k <= steps; ++k) {
+          const double t = p.t0 + (p.t1 - p.t0) * k / steps;
+          const Point2 q{c.x + u.x * std::cos(t) + v.x * std::sin(t), c.y + u.y * std::cos(t) + v.y * std::sin(t)};
+          if (k == 0 && i > 0) markSegment(at, q);
+          mark(q);
+          at = q;
+        }
+      } else {
+        const Point2 q = toPage.apply(p.to);
+        if (p.kind == PathPiece::kLine) markSegment(at, q);
+        else mark(q);
+        at = q;
+      }
+    }
+  }
+  void markBox(const Box& b) {
+    if (b.empty()) return;
+    for (double y = b.minY; y <= b.maxY + kUnderlayCell; y += kUnderlayCell)
+      for (double x = b.minX; x <= b.maxX + kUnderlayCell; x += kUnderlayCell) mark({std::min(x, b.maxX), std::min(y, b.maxY)});
+  }
+  // Adds the marked cells to the path as rectangles, one per run of marked cells in a row
+  // (grown by one cell all round); false when none is marked.
+  bool addRectangles(cairo_t* cr) const {
+    bool any = false;
+    for (int y = 0; y < rows_; ++y) {
+      const std::uint8_t* row = cells_.data() + static_cast<std::size_t>(y) * columns_;
+      for (int x = 0; x < columns_;) {
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < columns_ && row[x]) ++x;
+        cairo_rectangle(cr, (start - 0.5) * kUnderlayCell, (y - 0.5) * kUnderlayCell, (x - start + 1) * kUnderlayCell,
+                        2 * kUnderlayCell);
+        any = true;
+      }
+    }
+    return any;
+  }
+
+ private:
+  int columns_, rows_;
+  std::vector<std::uint8_t> cells_;
+};
+
 }  // namespace
 
 View FitView(const Box& extents, double maxWidth, double maxHeight, double margin) {
@@ -191,27 +277,23 @@ Placed Paint(cairo_t* cr, const Scene& scene, const View& view, const Marks& mar
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
 
-  // Protected layers: a wide, light underlay in each seal's colour.
+  // Protected layers: a light band in each seal's colour under what they hold.
   for (const SealMarks& seal : marks.seals) {
     std::unordered_set<std::string> layers;
     for (const std::string& layer : seal.layers) layers.insert(Upper(layer));
-    bool any = false;
+    Underlay grid(view.width, view.height);
     for (const Shape& s : scene.shapes) {
       const SceneEntity& e = scene.entities[s.entity];
       if (layers.find(Upper(e.layer)) == layers.end()) continue;
-      if (s.kind == Shape::kPath || s.kind == Shape::kFill) {
-        AddPieces(cr, scene, s, toPage);
-        any = true;
-      } else if (s.kind == Shape::kText || s.kind == Shape::kPoint) {
-        const Box b = PageBox(e.box, toPage);
-        cairo_rectangle(cr, b.minX - 1, b.minY - 1, b.maxX - b.minX + 2, b.maxY - b.minY + 2);
-        any = true;
-      }
+      if (s.kind == Shape::kPath || s.kind == Shape::kFill)
+        grid.markPieces(scene.pieces.data() + s.first, s.count, toPage);
+      else
+        grid.markBox(PageBox(e.box, toPage));
     }
-    if (!any) continue;
-    SetColor(cr, seal.layerColor, 0.45);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    if (grid.addRectangles(cr)) {
+      SetColor(cr, seal.layerColor, 0.45);
+      cairo_fill(cr);
+    }
   }
 
   // The drawing: strokes of one colour in a row go out as one path.
