@@ -33,6 +33,15 @@ void SetColor(cairo_t* cr, Rgb c, double alpha = 1) {
   cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
 }
 
+// A drawing's colour on white paper: very light colours (yellow, light grey) darkened so that
+// they still show, the others as they are.
+Rgb OnPaper(Rgb c) {
+  const double luminance = (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255;
+  if (luminance <= 0.8) return c;
+  const double k = 0.6;
+  return {static_cast<std::uint8_t>(c.r * k), static_cast<std::uint8_t>(c.g * k), static_cast<std::uint8_t>(c.b * k)};
+}
+
 // Appends a shape's pieces to the current path, in page coordinates.
 void AddPieces(cairo_t* cr, const Scene& scene, const Shape& s, const Affine& toPage) {
   const PathPiece* pieces = scene.pieces.data() + s.first;
@@ -149,7 +158,7 @@ class TextPainter {
     const double baseline = pango_layout_get_baseline(layout_) / double(PANGO_SCALE);
     const double x = s.alignX == 0 ? 0 : s.alignX == 1 ? -width / 2 : -width;
     const double y = s.alignY == 0 ? -baseline : s.alignY == 1 ? -height : s.alignY == 2 ? -height / 2 : 0;
-    SetColor(cr_, s.color);
+    SetColor(cr_, OnPaper(s.color));
     cairo_move_to(cr_, x, y);
     pango_cairo_show_layout(cr_, layout_);
     cairo_restore(cr_);
@@ -303,7 +312,7 @@ Placed Paint(cairo_t* cr, const Scene& scene, const View& view, const Marks& mar
   Rgb pendingColor;
   auto flush = [&] {
     if (!pending) return;
-    SetColor(cr, pendingColor);
+    SetColor(cr, OnPaper(pendingColor));
     cairo_stroke(cr);
     pending = false;
   };
@@ -318,7 +327,7 @@ Placed Paint(cairo_t* cr, const Scene& scene, const View& view, const Marks& mar
       case Shape::kFill:
         flush();
         AddPieces(cr, scene, s, toPage);
-        SetColor(cr, s.color);
+        SetColor(cr, OnPaper(s.color));
         cairo_fill(cr);
         break;
       case Shape::kText:
@@ -329,7 +338,7 @@ Placed Paint(cairo_t* cr, const Scene& scene, const View& view, const Marks& mar
         flush();
         const Point2 p = toPage.apply(s.at);
         cairo_arc(cr, p.x, p.y, 1.5, 0, 2 * M_PI);
-        SetColor(cr, s.color);
+        SetColor(cr, OnPaper(s.color));
         cairo_fill(cr);
         break;
       }

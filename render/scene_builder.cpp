@@ -169,12 +169,24 @@ class Builder {
         box.add(s.at);
         return box;
       case Shape::kText: {
-        // A rough box: the frame's origin and about one height per character along it.
-        const double length = std::max<double>(1, static_cast<double>(s.text.size())) * 0.9;
-        const double w = s.boxWidth > 0 ? s.boxWidth : length;
+        // A rough box: the longest line at about 0.7 of the height per Latin letter and a
+        // full height per wider character, lines 1.6 heights apart.
+        double longest = 0, width = 0;
+        int lines = 1;
+        for (char16_t c : s.text) {
+          if (c == u'\n') {
+            ++lines;
+            width = 0;
+            continue;
+          }
+          width += c < 0x2E80 ? 0.7 : 1.0;
+          longest = std::max(longest, width);
+        }
+        const double w = s.boxWidth > 0 ? std::min(s.boxWidth, longest) : longest;
+        const double h = 1 + (lines - 1) * 1.6;
         const double x0 = s.alignX == 0 ? 0 : s.alignX == 1 ? -w / 2 : -w;
-        const double y0 = s.alignY == 3 ? -1.2 : s.alignY == 2 ? -0.6 : -0.3;
-        for (Point2 p : {Point2{x0, y0}, Point2{x0 + w, y0}, Point2{x0, y0 + 1.3}, Point2{x0 + w, y0 + 1.3}})
+        const double y0 = s.alignY == 3 ? -h : s.alignY == 2 ? -h / 2 : s.alignY == 1 ? 0 : -(lines - 1) * 1.6 - 0.25;
+        for (Point2 p : {Point2{x0, y0}, Point2{x0 + w, y0}, Point2{x0, y0 + h + 0.25}, Point2{x0 + w, y0 + h + 0.25}})
           box.add(s.frame.apply(p));
         return box;
       }

@@ -29,6 +29,10 @@ TEST(BuildScene, EachEntityLandsWhereItsGeometrySays) {
       // the block's line, base point taken off, scaled by 3 and turned a quarter
       {"INSERT", "SHAPES", {100, 100, 100, 106}},
       {"HATCH", "SHAPES", {0, -20, 10, -10}},
+      // texts, roughly: two wide and three narrow characters of height 2.5 on the baseline
+      // at (0, 20); two lines below (0, 40), the longer of six letters, height 2
+      {"TEXT", "LINES", {0, 19.375, 10.25, 22.5}},
+      {"MTEXT", "LINES", {0, 34.8, 8.4, 40.5}},
   };
   for (const Case& c : cases) {
     const SceneEntity* e = f.find(c.type, c.layer);
