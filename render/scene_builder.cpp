@@ -154,6 +154,7 @@ class Builder {
       draw(*entity, top);
     }
     object->close();
+    dropUnfinite(firstShape_);
     Box box;
     for (std::size_t i = firstShape_; i < scene_.shapes.size(); ++i) box.add(shapeBox(scene_.shapes[i]));
     scene_.entities[current_].box = box;
@@ -222,6 +223,42 @@ class Builder {
   void closeShape() {
     Shape& s = scene_.shapes.back();
     s.count = static_cast<std::uint32_t>(scene_.pieces.size()) - s.first;
+  }
+  // Shapes with a value that is no finite number (a damaged or hostile drawing) are left out:
+  // they have no place on the page, and Cairo would stop drawing at them.
+  static bool Finite(const Affine& a) {
+    return std::isfinite(a.xx) && std::isfinite(a.yx) && std::isfinite(a.xy) && std::isfinite(a.yy) &&
+           std::isfinite(a.x0) && std::isfinite(a.y0);
+  }
+  static bool Finite(Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+  bool finite(const Shape& s) const {
+    switch (s.kind) {
+      case Shape::kText:
+      case Shape::kImage:
+        return Finite(s.frame) && std::isfinite(s.boxWidth);
+      case Shape::kPoint:
+        return Finite(s.at);
+      case Shape::kPath:
+      case Shape::kFill:
+        for (std::uint32_t i = s.first; i < s.first + s.count; ++i) {
+          const PathPiece& p = scene_.pieces[i];
+          if (!Finite(p.to) || !Finite(p.center) || !Finite(p.u) || !Finite(p.v) || !std::isfinite(p.t0) ||
+              !std::isfinite(p.t1))
+            return false;
+        }
+        return true;
+    }
+    return true;
+  }
+  // Drops the shapes from `first` on that are not finite.
+  void dropUnfinite(std::size_t first) {
+    std::size_t kept = first;
+    for (std::size_t i = first; i < scene_.shapes.size(); ++i)
+      if (finite(scene_.shapes[i])) {
+        if (kept != i) scene_.shapes[kept] = std::move(scene_.shapes[i]);
+        ++kept;
+      }
+    scene_.shapes.resize(kept);
   }
   void moveTo(Point2 p) { scene_.pieces.push_back({PathPiece::kMove, p, {}, {}, {}, 0, 0}); }
   void lineTo(Point2 p) { scene_.pieces.push_back({PathPiece::kLine, p, {}, {}, {}, 0, 0}); }

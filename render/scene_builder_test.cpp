@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "host/db/symbol_tables.h"
+#include "render/painter.h"
 #include "render/testing/scene_fixture.h"
 
 namespace render {
@@ -83,6 +85,46 @@ TEST(BuildScene, ColoursTextsAndHiddenLayers) {
   EXPECT_EQ(f.scene.byHandle(hidden->handle), hidden);
   EXPECT_LT(f.scene.extents.minX, 0.5);
   EXPECT_GT(f.scene.extents.maxY, 105);
+}
+
+TEST(BuildScene, ValuesThatAreNoNumbersLeaveTheirEntityOut) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* what;
+    AcGePoint3d start, end;
+  };
+  const Case cases[] = {
+      {"not a number", {nan, 0, 0}, {1, 1, 0}},
+      {"infinite", {0, 0, 0}, {1, inf, 0}},
+  };
+  for (const Case& c : cases) {
+    AcDbDatabase db;
+    AcDbObject* object = nullptr;
+    ASSERT_EQ(acdbOpenObject(object, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    auto* space = static_cast<AcDbBlockTableRecord*>(object);
+    AcDbObjectId id;
+    auto* good = new AcDbLine({0, 0, 0}, {10, 5, 0});
+    ASSERT_EQ(space->appendAcDbEntity(id, good), Acad::eOk);
+    good->close();
+    auto* bad = new AcDbLine(c.start, c.end);
+    ASSERT_EQ(space->appendAcDbEntity(id, bad), Acad::eOk);
+    bad->close();
+    object->close();
+    Scene scene;
+    BuildScene(db, &scene);
+    ASSERT_EQ(scene.entities.size(), 2u) << c.what;
+    EXPECT_EQ(scene.shapes.size(), 1u) << c.what;
+    EXPECT_TRUE(scene.entities[1].box.empty()) << c.what;
+    EXPECT_DOUBLE_EQ(scene.extents.maxX, 10) << c.what;
+    // The page stays drawable: Cairo is not put into an error state.
+    const View view = FitView(scene.extents, 200, 200, 10);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(view.width), int(view.height));
+    cairo_t* cr = cairo_create(image);
+    Paint(cr, scene, view, Marks{});
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS) << c.what;
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+  }
 }
 
 }  // namespace
