@@ -99,6 +99,7 @@ struct Scene {
   std::vector<Shape> shapes;
   std::vector<PathPiece> pieces;
   Box extents;  // of every shape
+  bool truncated = false;  // the drawing had more shapes than a page is given; the rest is left out
   // Seal pictures: the image entities that show each seal's picture, by seal name
   // ("SIGN_DICT0").
   std::unordered_map<std::string, std::uint32_t> sealImages;

@@ -20,6 +20,9 @@ namespace render {
 namespace {
 
 constexpr int kMaxBlockDepth = 16;
+// Block references inside blocks multiply: past this many shapes the rest of a drawing's
+// blocks is not drawn (Scene::truncated), so that nested blocks cannot make the page endless.
+constexpr std::size_t kMaxShapes = 1'000'000;
 constexpr double kTwoPi = 2 * M_PI;
 
 std::string Utf8(std::u16string_view text) { return cadhost::encodeFileText(text, true, ""); }
@@ -294,6 +297,10 @@ class Builder {
   // --- entities ---------------------------------------------------------------------------
 
   void draw(const AcDbEntity& entity, const Context& ctx) {
+    if (scene_.shapes.size() >= kMaxShapes) {
+      scene_.truncated = true;
+      return;
+    }
     const AcRxClass* cls = entity.isA();
     if (cls == nullptr) return;
     const std::string& type = cls->dxfName();
@@ -462,30 +469,16 @@ class Builder {
     if (ctx.depth >= kMaxBlockDepth) return;
     const std::string key(name);
     if (!drawing_.insert(key).second) return;  // a block that shows itself
-    AcDbObjectId blockId;
-    AcDbObject* table = nullptr;
-    if (acdbOpenObject(table, db_.blockTableId(), AcDb::kForRead) == Acad::eOk) {
-      static_cast<AcDbSymbolTable*>(table)->getAt(cadhost::decodeFileText(name, true, ""), blockId);
-      table->close();
-    }
-    AcDbObject* object = nullptr;
-    if (!blockId.isNull() && acdbOpenObject(object, blockId, AcDb::kForRead) == Acad::eOk) {
-      auto* block = static_cast<AcDbBlockTableRecord*>(object);
-      const AcDbObjectIdArray ids = block->entities;
-      Point2 base;
-      AcDbObject* begin = nullptr;
-      if (basePoint && !block->blockBegin.isNull() && acdbOpenObject(begin, block->blockBegin, AcDb::kForRead) == Acad::eOk) {
-        const AcGePoint3d b = begin->view().point("", 10).value_or(AcGePoint3d{});
-        base = {b.x, b.y};
-        begin->close();
-      }
-      object->close();
+    const BlockContents& block = contentsOf(key);
+    if (!block.ids.empty()) {
+      const Point2 base = basePoint ? block.base : Point2{};
       Context inner;
       inner.xf = placed.after(Affine::Translate(-base.x, -base.y));
       inner.byBlock = color;
       inner.insertLayer = &layer;
       inner.depth = ctx.depth + 1;
-      for (const AcDbObjectId& id : ids) {
+      for (const AcDbObjectId& id : block.ids) {
+        if (scene_.truncated) break;
         AcDbObject* child = nullptr;
         if (acdbOpenObject(child, id, AcDb::kForRead) != Acad::eOk) continue;
         const AcRxClass* cls = child->isA();
@@ -494,6 +487,35 @@ class Builder {
       }
     }
     drawing_.erase(key);
+  }
+
+  struct BlockContents {
+    AcDbObjectIdArray ids;
+    Point2 base;
+  };
+  // The entities and base point of block `name`, looked up once per drawing.
+  const BlockContents& contentsOf(const std::string& name) {
+    auto cached = blocks_.find(name);
+    if (cached != blocks_.end()) return cached->second;
+    BlockContents& contents = blocks_[name];
+    AcDbObjectId blockId;
+    AcDbObject* table = nullptr;
+    if (acdbOpenObject(table, db_.blockTableId(), AcDb::kForRead) == Acad::eOk) {
+      static_cast<AcDbSymbolTable*>(table)->getAt(cadhost::decodeFileText(name, true, ""), blockId);
+      table->close();
+    }
+    AcDbObject* object = nullptr;
+    if (blockId.isNull() || acdbOpenObject(object, blockId, AcDb::kForRead) != Acad::eOk) return contents;
+    auto* block = static_cast<AcDbBlockTableRecord*>(object);
+    contents.ids = block->entities;
+    AcDbObject* begin = nullptr;
+    if (!block->blockBegin.isNull() && acdbOpenObject(begin, block->blockBegin, AcDb::kForRead) == Acad::eOk) {
+      const AcGePoint3d b = begin->view().point("", 10).value_or(AcGePoint3d{});
+      contents.base = {b.x, b.y};
+      begin->close();
+    }
+    object->close();
+    return contents;
   }
 
   void drawHatch(const AcDbHatch& hatch, const Affine& xf, Rgb color) {
@@ -695,6 +717,7 @@ class Builder {
   std::unordered_map<std::uint64_t, std::string> sealOfDef_;
   std::unordered_map<std::uint64_t, std::shared_ptr<Picture>> pictures_;
   std::unordered_set<std::string> drawing_;  // blocks being drawn, against self-reference
+  std::unordered_map<std::string, BlockContents> blocks_;
 };
 
 }  // namespace

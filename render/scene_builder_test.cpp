@@ -87,6 +87,23 @@ TEST(BuildScene, ColoursTextsAndHiddenLayers) {
   EXPECT_GT(f.scene.extents.maxY, 105);
 }
 
+TEST(BuildScene, NestedBlocksStopAtTheShapeBudget) {
+  AcDbDatabase db;
+  const std::string path = testing::FixturePath().replace(testing::FixturePath().rfind("scene_fixture"), 13, "nested_blocks");
+  ASSERT_EQ(db.readDxfFile(path), Acad::eOk) << path;
+  Scene scene;
+  BuildScene(db, &scene);
+  EXPECT_TRUE(scene.truncated);
+  EXPECT_GT(scene.shapes.size(), 1000u);
+  EXPECT_LE(scene.shapes.size(), 1'000'000u);
+  ASSERT_EQ(scene.entities.size(), 1u);
+  EXPECT_FALSE(scene.entities[0].box.empty());
+
+  SceneFixture small;
+  ASSERT_EQ(small.read, Acad::eOk);
+  EXPECT_FALSE(small.scene.truncated);
+}
+
 TEST(BuildScene, ValuesThatAreNoNumbersLeaveTheirEntityOut) {
   const double nan = std::nan(""), inf = HUGE_VAL;
   struct Case {

@@ -28,3 +28,15 @@ hatch = msp.add_hatch(color=4, dxfattribs={"layer": "SHAPES"})
 hatch.paths.add_polyline_path([(0, -20), (10, -20), (10, -10), (0, -10)], is_closed=True)
 msp.add_line((0, 0), (-50, -50), dxfattribs={"layer": "HIDDEN"})
 doc.saveas(sys.argv[1] if len(sys.argv) > 1 else "scene_fixture.dxf")
+
+# nested_blocks.dxf: ten levels of blocks, each holding ten references to the level below -
+# ten thousand million lines if drawn in full.
+nested = ezdxf.new("R2000")
+below = nested.blocks.new("LEVEL0")
+below.add_line((0, 0), (1, 0))
+for level in range(1, 11):
+    block = nested.blocks.new(f"LEVEL{level}")
+    for i in range(10):
+        block.add_blockref(f"LEVEL{level - 1}", (i * 2, level))
+nested.modelspace().add_blockref("LEVEL10", (0, 0))
+nested.saveas((sys.argv[1] if len(sys.argv) > 1 else "scene_fixture.dxf").replace("scene_fixture", "nested_blocks"))

@@ -18,6 +18,7 @@ namespace {
 constexpr double kSvgMaxWidth = 1600, kSvgMaxHeight = 1100;
 constexpr double kPdfWidth = 1190.55, kPdfHeight = 841.89, kPdfMargin = 36;
 
+constexpr char kTruncatedNote[] = "The drawing's blocks hold more than a page can show; part of it is not drawn.";
 constexpr render::Rgb kValidFrame{0, 150, 60};
 constexpr render::Rgb kUntrustedFrame{190, 150, 0};
 constexpr render::Rgb kBrokenFrame{200, 0, 0};
@@ -197,6 +198,7 @@ std::string ReportHtml(const DrawingVerification& result, const render::Scene& s
   }
   html += "</div>\n<div class=\"panels\">\n";
   if (!result.error.empty()) html += "<p class=\"note\">" + Html(result.error) + "</p>\n";
+  if (scene.truncated) html += "<p class=\"note\">" + std::string(kTruncatedNote) + "</p>\n";
   for (unsigned i = 0; i < result.seals.size(); ++i) {
     const Json::Value& seal = result.seals[i];
     const std::string name = seal["name"].asString();
@@ -243,6 +245,7 @@ std::string ReportPdf(const DrawingVerification& result, const render::Scene& sc
   cairo_set_source_rgb(cr, 0, 0, 0);
   text(kPdfMargin, kPdfMargin - 8, "Sans Bold 12",
        "Verification report: " + escapeForDisplayUtf8(result.drawing) + " - " + StatusSentence(result.status));
+  if (scene.truncated) text(kPdfMargin, kPdfMargin + 8, "Sans 8", kTruncatedNote);
   for (const auto& [name, box] : placed.seals) {
     const std::string link = "dest='panel-" + IdPart(name) + "' rect=[" + std::to_string(kPdfMargin + box.minX) + " " +
                              std::to_string(top + box.minY) + " " + std::to_string(box.maxX - box.minX) + " " +
