@@ -6,8 +6,9 @@
 #   3. seals the example floor plan twice (SM2 seal on WALLS and DOORS, RSA seal on all layers),
 #   4. verifies it with the authorities as trust anchors, moves one wall with an independent DXF
 #      program, verifies again,
-#   5. revokes the RSA seal and verifies the edited drawing once more,
-#   6. seals the floor plan with a forger's key (a self-signed certificate with the RSA holder's
+#   5. writes a report to look at (HTML page and PDF) for the signed and for the edited drawing,
+#   6. revokes the RSA seal and verifies the edited drawing once more,
+#   7. seals the floor plan with a forger's key (a self-signed certificate with the RSA holder's
 #      very name) and shows that its seal is reported as not trusted.
 # It stops the service it started and says where the drawings are.
 set -euo pipefail
@@ -153,6 +154,14 @@ status=0
 "$bin/sealcad" verify edited.dxf "${trust[@]}" 2>/dev/null || status=$?
 echo "=> exit status $status: the seals covering WALLS are broken"
 
+step "Writing reports to look at: the drawing, each seal's place and verdicts, what changed"
+for drawing in signed edited; do
+  for kind in html pdf; do
+    "$bin/sealcad" report "$drawing.dxf" -o "$drawing-report.$kind" "${trust[@]}" 2>/dev/null >/dev/null || true
+  done
+  echo "  $work/$drawing-report.html (open in a browser), $work/$drawing-report.pdf"
+done
+
 step "Revoking the RSA seal (SIGN_DICT1) from edited.dxf"
 "$bin/sealcad" --ukey ukey revoke edited.dxf SIGN_DICT1 -o revoked.dxf --pin-file pin 2>/dev/null
 status=0
@@ -182,5 +191,7 @@ echo "  signed.dxf      two valid seals"
 echo "  edited.dxf      one wall moved: both seals broken"
 echo "  revoked.dxf     the RSA seal revoked, the broken SM2 seal left"
 echo "  forged.dxf      a seal of the forger's self-signed certificate: not trusted"
+echo "reports: signed-report.html, signed-report.pdf (both seals valid), edited-report.html,"
+echo "  edited-report.pdf (the moved wall marked, both seals broken) in $work"
 echo "trust anchors: $work/ca-sm2/ca-cert.der, $work/ca-rsa/ca-cert.der (sealcad verify --trust)"
 echo "installed programs in $prefix (remove both folders when done)"

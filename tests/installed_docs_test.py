@@ -22,7 +22,7 @@ import unittest
 CMAKE, BUILD, SOURCE, VERSION = sys.argv[1:5]
 PREFIX = None
 
-SEALCAD_GLOBAL = {"--ukey", "--module", "--no-module", "--help", "--version"}
+SEALCAD_GLOBAL = {"--ukey", "--pkcs11-module", "--token", "--module", "--no-module", "--help", "--version"}
 
 # (program, arguments before --help, manual page, section heading, options to leave aside).
 # A help must declare only options of its own section, except where one help text serves
@@ -31,6 +31,7 @@ SEALCAD_GLOBAL = {"--ukey", "--module", "--no-module", "--help", "--version"}
 HELP_CASES = [
     ("sealcad", ["sign"], "sealcad.1", "sign", SEALCAD_GLOBAL),
     ("sealcad", ["verify"], "sealcad.1", "verify", SEALCAD_GLOBAL),
+    ("sealcad", ["report"], "sealcad.1", "report", SEALCAD_GLOBAL),
     ("sealcad", ["revoke"], "sealcad.1", "revoke", SEALCAD_GLOBAL),
     ("sealcad", ["seals"], "sealcad.1", "seals", SEALCAD_GLOBAL),
     ("sealcad", ["keys"], "sealcad.1", "keys", SEALCAD_GLOBAL),
@@ -142,7 +143,7 @@ class ManualPages(unittest.TestCase):
 
     def test_subcommand_help_is_the_subcommands_own(self):
         general = run([os.path.join(PREFIX, "bin/sealcad"), "--help"]).stdout
-        for command in ("sign", "verify", "revoke", "seals", "keys", "about", "shell"):
+        for command in ("sign", "verify", "report", "revoke", "seals", "keys", "about", "shell"):
             with self.subTest(command=command):
                 own = run([os.path.join(PREFIX, "bin/sealcad"), command, "--help"])
                 self.assertEqual(own.returncode, 0)

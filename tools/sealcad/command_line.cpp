@@ -43,6 +43,8 @@ const std::vector<SubcommandSyntax>& subcommandSyntaxes() {
        {{"--json", nullptr, false}, {"--jsonl", nullptr, false}, {"--trust", nullptr, true}, {"--jobs", nullptr, true}},
        1, -1,
        "verify DRAWING|FOLDER... [--json | --jsonl] [--trust FILE|DIR]... [--jobs N]"},
+      {"report", {{"--output", "-o", true}, {"--trust", nullptr, true}}, 1, 1,
+       "report DRAWING -o REPORT.html|REPORT.pdf [--trust FILE|DIR]..."},
       {"revoke",
        {{"--output", "-o", true}, {"--pin-file", nullptr, true}, {"--pin-stdin", nullptr, false}},
        2, 2,

@@ -54,6 +54,15 @@ const CommandHelp kCommandHelp[] = {
      "                        processor)\n"
      "  --trust FILE|DIR      a CA certificate file, or a folder of them, whose certificates\n"
      "                        are trusted signers' anchors (repeatable)\n"},
+    {"report",
+     "verifies the drawing as verify does and writes a report to look at: the\n"
+     "drawing with each seal's place, its protected layers and the entities\n"
+     "changed since signing marked, and each seal's verdicts; an HTML page (one\n"
+     "file that needs nothing else to open) or a PDF file, by REPORT's extension\n"
+     "(docs/report.md). The exit status is verify's\n",
+     "  -o, --output REPORT   the report to write: REPORT.html or REPORT.pdf (required)\n"
+     "  --trust FILE|DIR      a CA certificate file, or a folder of them, whose certificates\n"
+     "                        are trusted signers' anchors (repeatable)\n"},
     {"revoke", "removes the seal stored as SIGN_DICTn (holder of its certificate only)\n",
      "  -o, --output OUT      save the drawing as OUT and leave DRAWING untouched\n"
      "  --pin-file F          read the PIN from the first line of F\n"

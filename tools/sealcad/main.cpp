@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   };
   static const Entry kCommands[] = {
       {"shell", runShell}, {"sign", runSign}, {"verify", runVerify},
-      {"revoke", runRevoke}, {"about", runAbout}, {"keys", runKeys}, {"seals", runSeals},
+      {"revoke", runRevoke}, {"about", runAbout}, {"keys", runKeys}, {"seals", runSeals}, {"report", runReport},
   };
   for (const Entry& e : kCommands)
     if (command.name == e.name) return e.run(global, command);

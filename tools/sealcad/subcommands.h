@@ -17,6 +17,7 @@ int runRevoke(const GlobalOptions& global, const ParsedCommand& command);
 int runAbout(const GlobalOptions& global, const ParsedCommand& command);
 int runKeys(const GlobalOptions& global, const ParsedCommand& command);
 int runSeals(const GlobalOptions& global, const ParsedCommand& command);
+int runReport(const GlobalOptions& global, const ParsedCommand& command);
 
 // The requests the option parsers build, for the actions that carry them out.
 struct SignRequest {
@@ -37,6 +38,12 @@ struct VerifyRequest {
   int jobs = 0;                       // --jobs: drawings verified at once; 0: one per processor
   std::vector<std::string> trust;  // --trust: absolute paths of CA files or folders
 };
+struct ReportRequest {
+  std::string drawing;
+  std::string output;
+  bool pdf = false;                // by the output's extension: .pdf, else .html or .htm
+  std::vector<std::string> trust;  // as verify's --trust
+};
 struct RevokeRequest {
   std::string drawing;
   std::string seal;  // "SIGN_DICTn"
@@ -50,6 +57,11 @@ struct RevokeRequest {
 bool buildSignRequest(const ParsedCommand& command, SignRequest* request, std::string* error);
 bool buildVerifyRequest(const ParsedCommand& command, VerifyRequest* request, std::string* error);
 bool buildRevokeRequest(const ParsedCommand& command, RevokeRequest* request, std::string* error);
+bool buildReportRequest(const ParsedCommand& command, ReportRequest* request, std::string* error);
+
+// Hands verify's --trust paths to the key library (through $SEALCAD_TRUST, before the module
+// is loaded); nothing when there are none.
+void PassTrustAnchors(const std::vector<std::string>& paths);
 
 // Prints "sealcad: <message>" on standard error and answers kExitUsage.
 int usageError(const std::string& message);

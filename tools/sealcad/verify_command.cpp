@@ -60,8 +60,6 @@ bool buildVerifyRequest(const ParsedCommand& command, VerifyRequest* request, st
   return true;
 }
 
-namespace {
-
 // The trust anchors reach the key library through the environment, set before the module is
 // loaded, as --ukey reaches it. Paths given with --trust replace those of the caller's
 // environment; the module profile's anchors apply in either case.
@@ -71,6 +69,8 @@ void PassTrustAnchors(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) joined += (joined.empty() ? "" : "\n") + path;
   setenv("SEALCAD_TRUST", joined.c_str(), 1);
 }
+
+namespace {
 
 // Verifies the drawings one after another in this process. kExitOk, or the status the run ends
 // with when the module cannot verify; *closing gets what closing the session adds.
