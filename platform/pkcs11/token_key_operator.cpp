@@ -5,6 +5,7 @@
 #include "platform/os/codepage.h"
 #include "platform/softkey/cms_signature.h"
 #include "platform/softkey/device.h"
+#include "platform/softkey/operator_buffers.h"
 #include "platform/softkey/server_verify.h"
 #include "platform/softkey/seal_picture_record.h"
 #include "platform/softkey/seseal.h"
@@ -16,28 +17,6 @@ namespace pkcs11 {
 namespace {
 
 using namespace softkey;
-
-std::string NarrowFromWide(const char16_t* text) {
-  if (text == nullptr) return {};
-  return platform::WideToAnsi(std::u16string_view(text));
-}
-
-void SetError(char* error, int* errorSize, const char* text) {
-  if (error == nullptr || errorSize == nullptr || *errorSize <= 0) return;
-  CopyToField(error, static_cast<size_t>(*errorSize), text);
-  *errorSize = static_cast<int>(std::strlen(error));
-}
-
-int CopyOut(const Bytes& bytes, unsigned char* out, uint32_t* outLength) {
-  if (outLength == nullptr) return kBadArgument;
-  if (out == nullptr || *outLength < bytes.size()) {
-    *outLength = static_cast<uint32_t>(bytes.size());
-    return kBufferTooSmall;
-  }
-  std::memcpy(out, bytes.data(), bytes.size());
-  *outLength = static_cast<uint32_t>(bytes.size());
-  return kOk;
-}
 
 class TokenKeyOperator final : public IKeyOperator {
  public:

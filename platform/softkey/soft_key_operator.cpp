@@ -7,6 +7,7 @@
 #include "platform/pkcs11/token_key_operator.h"
 #include "platform/softkey/cms_signature.h"
 #include "platform/softkey/device.h"
+#include "platform/softkey/operator_buffers.h"
 #include "platform/softkey/file_io.h"
 #include "platform/softkey/pin_guard.h"
 #include "platform/softkey/private_key.h"
@@ -19,29 +20,6 @@
 namespace softkey {
 
 namespace {
-
-std::string NarrowFromWide(const char16_t* text) {
-  if (text == nullptr) return {};
-  return platform::WideToAnsi(std::u16string_view(text));
-}
-
-// Writes a short ASCII reason into the caller's error buffer.
-void SetError(char* error, int* errorSize, const char* text) {
-  if (error == nullptr || errorSize == nullptr || *errorSize <= 0) return;
-  CopyToField(error, static_cast<size_t>(*errorSize), text);
-  *errorSize = static_cast<int>(std::strlen(error));
-}
-
-int CopyOut(const Bytes& signature, unsigned char* out, uint32_t* outLength) {
-  if (outLength == nullptr) return kBadArgument;
-  if (out == nullptr || *outLength < signature.size()) {
-    *outLength = static_cast<uint32_t>(signature.size());
-    return kBufferTooSmall;
-  }
-  std::memcpy(out, signature.data(), signature.size());
-  *outLength = static_cast<uint32_t>(signature.size());
-  return kOk;
-}
 
 class SoftKeyOperator final : public IKeyOperator {
  public:
