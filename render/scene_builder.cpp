@@ -319,20 +319,14 @@ class Builder {
       drawLwPolyline(static_cast<const AcDbPolyline&>(entity), xf, color);
     } else if (type == "POLYLINE") {
       drawOldPolyline(static_cast<const AcDbOldPolylineBase&>(entity), xf, color);
-    } else if (type == "CIRCLE" || type == "ARC") {
+    } else if (type == "CIRCLE") {
       const auto& circle = static_cast<const AcDbCircle&>(entity);
-      const AcGePoint3d c = circle.center();
-      const double r = circle.radius();
-      const OcsAxes axes = AxesOf(circle.normal());
-      double t0 = 0, t1 = kTwoPi;
-      if (type == "ARC") {
-        const auto& a = static_cast<const AcDbArc&>(entity);
-        t0 = a.startAngle();
-        t1 = t0 + a.totalAngle();
-      }
-      newShape(Shape::kPath, color);
-      arcIn(xf, {c.x, c.y}, {axes.ax.x * r, axes.ax.y * r}, {axes.ay.x * r, axes.ay.y * r}, t0, t1, true);
-      closeShape();
+      drawRound(circle.center(), circle.radius(), circle.normal(), 0, kTwoPi, xf, color);
+    } else if (type == "ARC") {
+      // An arc is its own class, not a kind of circle.
+      const auto& arc = static_cast<const AcDbArc&>(entity);
+      drawRound(arc.center(), arc.radius(), arc.normal(), arc.startAngle(), arc.startAngle() + arc.totalAngle(), xf,
+                color);
     } else if (type == "ELLIPSE") {
       const auto& e = static_cast<const AcDbEllipse&>(entity);
       const cadhost::TagView view = e.view();
@@ -367,6 +361,15 @@ class Builder {
     } else if (type == "IMAGE") {
       drawImage(static_cast<const AcDbRasterImage&>(entity), xf, color);
     }
+  }
+
+  // A circle or an arc: centre, radius and extrusion in object coordinates, angles t0 to t1.
+  void drawRound(const AcGePoint3d& c, double r, const AcGeVector3d& normal, double t0, double t1, const Affine& xf,
+                 Rgb color) {
+    const OcsAxes axes = AxesOf(normal);
+    newShape(Shape::kPath, color);
+    arcIn(xf, {c.x, c.y}, {axes.ax.x * r, axes.ax.y * r}, {axes.ay.x * r, axes.ay.y * r}, t0, t1, true);
+    closeShape();
   }
 
   void drawLwPolyline(const AcDbPolyline& pl, const Affine& xf, Rgb color) {
