@@ -33,7 +33,11 @@ class SealTokenTest : public SealedDrawingTest {
     fs::create_directories(dir / "tokens");
     WriteFile(dir / "softhsm2.conf", "directories.tokendir = " + (dir / "tokens").string() +
                                          "\nobjectstore.backend = file\nlog.level = ERROR\n");
-    const std::string env = "SOFTHSM2_CONF=" + shellQuoted((dir / "softhsm2.conf").string());
+    // The token's module and libp11's context stay loaded for the life of a process that used
+    // them (unloading them after the module is finalized crashed at exit), so a sanitizer build
+    // does not look for leaks in these runs.
+    const std::string env = "SOFTHSM2_CONF=" + shellQuoted((dir / "softhsm2.conf").string()) +
+                            " ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\"";
     const Outcome init = runIn(ws().root(), env + " softhsm2-util --init-token --free --label " + name +
                                                 " --so-pin 87654321 --pin " + kTokenPin);
     EXPECT_EQ(init.status, 0) << init.out << init.err;
