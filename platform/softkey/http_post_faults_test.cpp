@@ -6,8 +6,6 @@
 #include "platform/softkey/http_post.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,24 +25,12 @@ namespace softkey {
 namespace {
 
 using platform::testing::FaultServer;
+using platform::testing::RefusingPort;
 using Clock = std::chrono::steady_clock;
 
 constexpr long kTestTimeoutSeconds = 1;
 // The time-out plus room for a slow, shared machine.
 constexpr double kMostSeconds = kTestTimeoutSeconds + 3.0;
-
-// A port on 127.0.0.1 where nothing listens: bound once to learn a free number, then closed.
-int RefusingPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 struct Fault {
   const char* name;

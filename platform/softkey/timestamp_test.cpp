@@ -2,14 +2,12 @@
 // HTTP server), the account sent to it, and signing when the server fails.
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <ctime>
 
 #include "platform/os/codepage.h"
+#include "platform/os/testing/fault_server.h"
 #include "platform/softkey/seal_verify.h"
 #include "platform/softkey/ses_signature.h"
 #include "platform/softkey/soft_key_operator.h"
@@ -21,19 +19,9 @@
 namespace softkey {
 namespace {
 
-// A loopback address where nothing listens: a port that was free a moment ago.
+// A loopback address where nothing listens.
 std::u16string DeadUrl() {
-  // Bind a socket to a free port and close it without listening: connections are refused.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  int port = ntohs(addr.sin_port);
-  return platform::Utf8ToUtf16Lossy("http://127.0.0.1:" + std::to_string(port) + "/tsa");
+  return platform::Utf8ToUtf16Lossy("http://127.0.0.1:" + std::to_string(platform::testing::RefusingPort()) + "/tsa");
 }
 
 struct Signature {

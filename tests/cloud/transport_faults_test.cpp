@@ -4,8 +4,6 @@
 // buffer zero-filled and memory bounded by the caller's buffer.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,25 +21,13 @@ namespace cloud {
 namespace {
 
 using platform::testing::FaultServer;
+using platform::testing::RefusingPort;
 using Clock = std::chrono::steady_clock;
 
 // Time-out the tests give the transport, so a trickle or a silent server ends quickly.
 constexpr long kTestTimeoutSeconds = 1;
 // Longest any faulty transfer may take: the time-out plus room for a slow, shared machine.
 constexpr double kMostSeconds = kTestTimeoutSeconds + 3.0;
-
-// A port on 127.0.0.1 where nothing listens: bound once to learn a free number, then closed.
-int RefusingPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 // A well-formed answer of each kind, so a fault that delivered it anyway would show as success.
 const std::string kSealReply = "<Sign><Ret>1</Ret><Msg>ok</Msg></Sign>";

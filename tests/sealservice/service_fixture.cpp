@@ -1,8 +1,5 @@
 #include "tests/sealservice/service_fixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 
 #include "cloud/server_keys.h"
 #include "platform/os/codepage.h"
+#include "platform/os/testing/fault_server.h"
 #include "platform/softkey/key_operator.h"
 #include "sealservice/cert_facts.h"
 
@@ -216,16 +214,7 @@ void ServiceTest::StopCloud() {
 std::string ServiceTest::CloudUrl() const { return "http://127.0.0.1:" + std::to_string(cloudPort_) + "/seal"; }
 
 std::string ServiceTest::DeadUrl() {
-  // A port that was free a moment ago: bound, never listened on, closed.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/dead";
+  return "http://127.0.0.1:" + std::to_string(platform::testing::RefusingPort()) + "/dead";
 }
 
 std::vector<std::string> ServiceTest::CloudLogLines() const {

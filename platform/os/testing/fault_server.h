@@ -68,4 +68,8 @@ class FaultServer {
   std::thread thread_;
 };
 
+// A port on 127.0.0.1 where nothing listens: bound once to learn a free number, then closed,
+// so a connection there is refused.
+int RefusingPort();
+
 }  // namespace platform::testing
