@@ -62,6 +62,28 @@ void ForEachTag(const AcDbObject& object, Visit&& visit) {
   for (const cadhost::Tag& tag : object.tags()) visit(tag.code, tag.value());
 }
 
+// Calls `visit(code, value, inXdata)` for each tag the canonical form keeps: every extended-data
+// tag, and of the object's own tags all but handles and links, subclass markers, comments and
+// application groups.
+template <class Visit>
+void ForEachKeptTag(const AcDbObject& object, Visit&& visit) {
+  bool inXdata = false;
+  int depth = 0;
+  ForEachTag(object, [&](int code, std::string_view raw) {
+    inXdata = inXdata || code == 1001;
+    if (!inXdata) {
+      if (code == 102) {
+        if (raw.starts_with("{")) ++depth;
+        else if (depth > 0) --depth;
+        return;
+      }
+      if (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999 || TypeOf(code) == TagType::kHandle)
+        return;
+    }
+    visit(code, raw, inXdata);
+  });
+}
+
 void PutU32(std::string& out, std::uint32_t v) {
   const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                          static_cast<char>(v >> 24)};
@@ -644,28 +666,16 @@ void AppendTags(const AcDbObject& object, bool isEntity, std::string& out, std::
       (*groups)[GroupOfValueCode(code)].append(target, from, std::string::npos);
   };
   const std::string_view type = object.dxfRecordName();
-  bool inXdata = false, pastData = false;
-  int depth = 0;
-  ForEachTag(object, [&](int code, std::string_view raw) {
-    inXdata = inXdata || code == 1001;
+  bool pastData = false;
+  ForEachKeptTag(object, [&](int code, std::string_view raw, bool inXdata) {
     pastData = pastData || cadhost::endsDataPart(code);
-    if (styles && !pastData && depth == 0) {
+    if (styles && !pastData) {
       if (code == 6) styles->linetype = raw;
       else if (code == 7) styles->textStyle = raw;
       else if (code == 3) styles->dimStyle = raw;
     }
-    if (inXdata) {
-      put(code, raw, attached ? *attached : out, nullptr);
-      return;
-    }
-    if (code == 102) {
-      if (raw.starts_with("{")) ++depth;
-      else if (depth > 0) --depth;
-      return;
-    }
-    if (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999) return;
-    if (TypeOf(code) == TagType::kHandle) return;
-    put(code, raw, (properties && IsCommonProperty(code)) ? *properties : out, isEntity ? &type : nullptr);
+    if (inXdata) put(code, raw, attached ? *attached : out, nullptr);
+    else put(code, raw, (properties && IsCommonProperty(code)) ? *properties : out, isEntity ? &type : nullptr);
   });
 }
 
@@ -691,18 +701,7 @@ std::array<std::vector<int>, kValueGroupCount> GroupCodesOf(const AcDbEntity& en
   // The codes of an object's tags that the canonical form keeps; `own` sorts them as an
   // entity's own tags are sorted, else (vertices, attributes) all into the values part.
   const auto note = [&codes](const AcDbObject& object, bool own) {
-    bool inXdata = false;
-    int depth = 0;
-    ForEachTag(object, [&](int code, std::string_view raw) {
-      inXdata = inXdata || code == 1001;
-      if (!inXdata && code == 102) {
-        if (raw.starts_with("{")) ++depth;
-        else if (depth > 0) --depth;
-        return;
-      }
-      if (!inXdata && (depth > 0 || code == 5 || code == 105 || code == 100 || code == 999 ||
-                       TypeOf(code) == TagType::kHandle))
-        return;
+    ForEachKeptTag(object, [&](int code, std::string_view, bool inXdata) {
       if (own && inXdata) codes[kGroupAttached].push_back(code);
       else if (own && IsCommonProperty(code)) codes[kGroupProperties].push_back(code);
       else codes[GroupOfValueCode(code)].push_back(code);
